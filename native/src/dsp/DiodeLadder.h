@@ -220,20 +220,48 @@ struct DiodeLadderMatrix {
 };
 
 // The acid filter of both channels, each channel's four states in the lanes of one
-// vector. The caller applies the resonance's output gain.
+// vector, or both channels' in one vector of eight where the processor has them. The
+// caller applies the resonance's output gain.
 class DiodeLadder {
  public:
-  void clear() { left_ = right_ = lanes::Float4{}; }
+  void clear() {
+#if defined(__AVX__)
+    z_ = lanes::Float8{};
+#else
+    z_[0] = z_[1] = lanes::Float4{};
+#endif
+  }
 
   // x: lane 0 the left input, lane 1 the right; returns the outputs in the same lanes.
   lanes::Float4 process(lanes::Float4 x, const DiodeLadderMatrix& m) {
     const lanes::Float4 in = shapeLadderInput(x);
-    const float left = step(left_, in[0], m);
-    const float right = step(right_, in[1], m);
+#if defined(__AVX__)
+    // Each half steps one channel exactly as the four-lane step below does.
+    const auto both = [](lanes::Float4 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3); };
+    const lanes::Float8 z = z_;
+    const lanes::Float8 moves =
+        (both(m.column[0]) * __builtin_shufflevector(z, z, 0, 0, 0, 0, 4, 4, 4, 4) +
+         both(m.column[1]) * __builtin_shufflevector(z, z, 1, 1, 1, 1, 5, 5, 5, 5)) +
+        (both(m.column[2]) * __builtin_shufflevector(z, z, 2, 2, 2, 2, 6, 6, 6, 6) +
+         both(m.column[3]) * __builtin_shufflevector(z, z, 3, 3, 3, 3, 7, 7, 7, 7)) +
+        both(m.input) * __builtin_shufflevector(in, in, 0, 0, 0, 0, 1, 1, 1, 1);
+    // Half the last state's move is its integrator's output for this sample.
+    const lanes::Float8 out = z + 0.5f * moves;
+    z_ = lanes::flushDenormal(z + moves);
+    return lanes::Float4{out[3], out[7], 0.0f, 0.0f};
+#else
+    const float left = step(z_[0], in[0], m);
+    const float right = step(z_[1], in[1], m);
     return lanes::Float4{left, right, 0.0f, 0.0f};
+#endif
   }
 
  private:
+#if defined(__AVX__)
+  lanes::Float8 z_{};  // {z1, z2, z3, z4} of the left channel, then the right's
+#else
+  lanes::Float4 z_[2]{};  // {z1, z2, z3, z4} of each channel
+
   static float step(lanes::Float4& z, float in, const DiodeLadderMatrix& m) {
     const lanes::Float4 moves = (m.column[0] * z[0] + m.column[1] * z[1]) +
                                 (m.column[2] * z[2] + m.column[3] * z[3]) + m.input * in;
@@ -242,8 +270,7 @@ class DiodeLadder {
     z = lanes::flushDenormal(z + moves);
     return out;
   }
-
-  lanes::Float4 left_{}, right_{};  // {z1, z2, z3, z4} of each channel
+#endif
 };
 
 }  // namespace strobe95::voice

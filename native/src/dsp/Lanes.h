@@ -23,6 +23,7 @@ using Uint4 = uint32_t __attribute__((vector_size(16)));
 // Eight lanes, for code built for processors with AVX.
 using Float8 = float __attribute__((vector_size(32)));
 using Int8 = int32_t __attribute__((vector_size(32)));
+using Uint8 = uint32_t __attribute__((vector_size(32)));
 
 template <class V>
 struct LaneTraits;

@@ -5,8 +5,9 @@
 // Each saw is a 30-bit phase with a 24-bit remainder (see PhaseAccumulator.h), and each
 // sample is the ramp's average over the sample period, so the sample that holds the wrap
 // carries the sub-sample-positioned transition instead of a full-height step: a
-// first-order band limit at almost no cost. The seven run side by side in two groups of
-// four lanes (the eighth lane is silent).
+// first-order band limit at almost no cost. The seven run side by side in eight lanes
+// (the eighth is silent): one vector where the processor has eight-lane integer
+// arithmetic, else two groups of four.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -29,12 +30,25 @@ inline constexpr std::array<float, kSupersawCount> kSupersawPan = {
 // Keeps the wrap correction's division finite for a zero frequency.
 inline constexpr float kMinOscillatorFrequency = 1.1920929e-7f;
 
-// Per-block ratios and equal-power pan gains, the gains in the saws' two groups of lanes
-// (the silent eighth lane's are 0).
+// The saws' lanes: saw j in lane j % kSawLanes of group j / kSawLanes.
+#if defined(__AVX2__)
+using SawFloats = lanes::Float8;
+using SawInts = lanes::Int8;
+using SawPhases = lanes::Uint8;
+#else
+using SawFloats = lanes::Float4;
+using SawInts = lanes::Int4;
+using SawPhases = lanes::Uint4;
+#endif
+inline constexpr int kSawLanes = lanes::kWidth<SawFloats>;
+inline constexpr int kSawGroups = 8 / kSawLanes;
+
+// Per-block ratios and equal-power pan gains, the gains in the saws' lanes (the silent
+// eighth lane's are 0).
 struct SupersawLayout {
   std::array<float, kSupersawCount> ratio{};
-  std::array<lanes::Float4, 2> leftGains{};
-  std::array<lanes::Float4, 2> rightGains{};
+  std::array<SawFloats, kSawGroups> leftGains{};
+  std::array<SawFloats, kSawGroups> rightGains{};
 };
 
 inline SupersawLayout makeSupersawLayout(float detune, float width) {
@@ -44,8 +58,8 @@ inline SupersawLayout makeSupersawLayout(float detune, float width) {
     // At the centre both gains are 1/sqrt(2), which keeps the middle saw's power equal to
     // its neighbours' at every width.
     const float spread = kSupersawPan[j] * width;
-    layout.leftGains[j / 4][j % 4] = std::sqrt((1.0f + spread) * 0.5f);
-    layout.rightGains[j / 4][j % 4] = std::sqrt((1.0f - spread) * 0.5f);
+    layout.leftGains[j / kSawLanes][j % kSawLanes] = std::sqrt((1.0f + spread) * 0.5f);
+    layout.rightGains[j / kSawLanes][j % kSawLanes] = std::sqrt((1.0f - spread) * 0.5f);
   }
   return layout;
 }
@@ -53,9 +67,9 @@ inline SupersawLayout makeSupersawLayout(float detune, float width) {
 class Supersaw {
  public:
   void clear() {
-    for (int g = 0; g < 2; ++g) {
-      phase_[g] = lanes::Uint4{};
-      subPhase_[g] = lanes::Uint4{};
+    for (int g = 0; g < kSawGroups; ++g) {
+      phase_[g] = SawPhases{};
+      subPhase_[g] = SawPhases{};
     }
   }
 
@@ -65,7 +79,7 @@ class Supersaw {
       const float f = std::fabs(frequency * layout.ratio[j]);
       const float increment = f * invSampleRate;
       const PhaseStep step = splitPhaseStep(increment - std::floor(increment));
-      const int g = j / 4, lane = j % 4;
+      const int g = j / kSawLanes, lane = j % kSawLanes;
       increment_[g][lane] = increment;
       whole_[g][lane] = static_cast<uint32_t>(step.whole);
       remainder_[g][lane] = step.remainder;
@@ -78,38 +92,49 @@ class Supersaw {
   // lanes 1 and 3.
   lanes::Float4 next(const SupersawLayout& layout) {
     using lanes::Float4;
-    using lanes::Int4;
-    Float4 saws[2];
-    for (int g = 0; g < 2; ++g) {
+    SawFloats saws[kSawGroups];
+    for (int g = 0; g < kSawGroups; ++g) {
       subPhase_[g] += remainder_[g];
-      const lanes::Uint4 carry = subPhase_[g] >> 24;
+      const SawPhases carry = subPhase_[g] >> 24;
       subPhase_[g] &= kSubPhaseMask;
       // Below 2^31 (a phase, a carry and an increment under one cycle), so the signed
       // comparison and conversion see the true values.
-      const lanes::Uint4 sum = phase_[g] + carry + whole_[g];
+      const SawPhases sum = phase_[g] + carry + whole_[g];
       phase_[g] = sum & kPhaseMask;
-      const Int4 wrapped = reinterpret_cast<Int4>(sum) > static_cast<int32_t>(kPhaseMask);
-      Float4 position = __builtin_convertvector(reinterpret_cast<Int4>(phase_[g]), Float4) * kInvPhaseScale;
+      const SawInts wrapped = reinterpret_cast<SawInts>(sum) > static_cast<int32_t>(kPhaseMask);
+      SawFloats position = __builtin_convertvector(reinterpret_cast<SawInts>(phase_[g]), SawFloats) * kInvPhaseScale;
       position = lanes::select(wrapped, 1.0f + wrapSlope_[g] * position, position);
       saws[g] = 2.0f * position - 1.0f - increment_[g];
     }
-    // Each channel's eight products summed as a tree: lanes in pairs, then the pairs.
-    const Float4 left = saws[0] * layout.leftGains[0] + saws[1] * layout.leftGains[1];
-    const Float4 right = saws[0] * layout.rightGains[0] + saws[1] * layout.rightGains[1];
+    // Each channel's eight products summed as a tree: lanes in pairs (saw j with saw
+    // j + 4), then the pairs.
+    const Float4 left = halvesSummed(saws, layout.leftGains);
+    const Float4 right = halvesSummed(saws, layout.rightGains);
     const Float4 pairs =
         __builtin_shufflevector(left, right, 0, 2, 4, 6) + __builtin_shufflevector(left, right, 1, 3, 5, 7);
     return __builtin_shufflevector(pairs, pairs, 0, 2, 1, 3) + __builtin_shufflevector(pairs, pairs, 1, 3, 0, 2);
   }
 
  private:
-  // Lanes 0..3 hold saws 1..4, lanes 4..6 saws 5..7; the last lane never moves.
-  lanes::Uint4 phase_[2]{};
-  lanes::Uint4 subPhase_[2]{};
+  // Each saw times its gain, saws 1..4 added to saws 5..8 lane by lane.
+  static lanes::Float4 halvesSummed(const SawFloats (&saws)[kSawGroups],
+                                    const std::array<SawFloats, kSawGroups>& gains) {
+#if defined(__AVX2__)
+    const SawFloats products = saws[0] * gains[0];
+    return lanes::quarter(products, 0) + lanes::quarter(products, 1);
+#else
+    return saws[0] * gains[0] + saws[1] * gains[1];
+#endif
+  }
+
+  // Saws 1..4 in lanes 0..3, saws 5..7 in lanes 4..6; the last lane never moves.
+  SawPhases phase_[kSawGroups]{};
+  SawPhases subPhase_[kSawGroups]{};
   // Derived from the pitch, not state: every compute call sets them before its first sample.
-  lanes::Uint4 whole_[2]{};
-  lanes::Uint4 remainder_[2]{};
-  lanes::Float4 increment_[2]{};
-  lanes::Float4 wrapSlope_[2]{};
+  SawPhases whole_[kSawGroups]{};
+  SawPhases remainder_[kSawGroups]{};
+  SawFloats increment_[kSawGroups]{};
+  SawFloats wrapSlope_[kSawGroups]{};
 };
 
 }  // namespace strobe95::voice
