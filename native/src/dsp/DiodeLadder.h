@@ -207,13 +207,22 @@ struct DiodeLadderMatrix {
         diodeLadderMoves(one, zero, zero, zero, zero, k), diodeLadderMoves(zero, one, zero, zero, zero, k),
         diodeLadderMoves(zero, zero, one, zero, zero, k), diodeLadderMoves(zero, zero, zero, one, zero, k),
         diodeLadderMoves(zero, zero, zero, zero, one, k)};
-    for (int q = 0; q < lanes::kWidth<V> / 4; ++q) {
-      for (int j = 0; j < 5; ++j) {
-        const DiodeLadderStates<V>& m = moves[j];
+    const auto at = [&](int sample, int j) -> lanes::Float4& {
+      return j < 4 ? out[sample].column[j] : out[sample].input;
+    };
+    for (int j = 0; j < 5; ++j) {
+      const DiodeLadderStates<V>& m = moves[j];
+      if constexpr (lanes::kWidth<V> == 8) {
+        lanes::Float8 pairs[4];  // samples i and i + 4
+        lanes::transposeHalves(m.z1, m.z2, m.z3, m.z4, pairs);
+        for (int i = 0; i < 4; ++i) {
+          at(i, j) = lanes::quarter(pairs[i], 0);
+          at(i + 4, j) = lanes::quarter(pairs[i], 1);
+        }
+      } else {
         lanes::Float4 perSample[4];
-        lanes::transpose(lanes::quarter(m.z1, q), lanes::quarter(m.z2, q), lanes::quarter(m.z3, q),
-                         lanes::quarter(m.z4, q), perSample);
-        for (int i = 0; i < 4; ++i) (j < 4 ? out[4 * q + i].column[j] : out[4 * q + i].input) = perSample[i];
+        lanes::transpose(m.z1, m.z2, m.z3, m.z4, perSample);
+        for (int i = 0; i < 4; ++i) at(i, j) = perSample[i];
       }
     }
   }

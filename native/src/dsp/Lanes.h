@@ -123,6 +123,20 @@ inline void transpose(Float4 a, Float4 b, Float4 c, Float4 d, Float4* out) {
   out[3] = __builtin_shufflevector(ab23, cd23, 2, 3, 6, 7);
 }
 
+// The same within each half of four vectors of eight: out[i] = {a[i], b[i], c[i], d[i],
+// a[i + 4], b[i + 4], c[i + 4], d[i + 4]}. Shuffles that stay within halves are the
+// cheap ones.
+inline void transposeHalves(Float8 a, Float8 b, Float8 c, Float8 d, Float8* out) {
+  const Float8 ab01 = __builtin_shufflevector(a, b, 0, 8, 1, 9, 4, 12, 5, 13);
+  const Float8 ab23 = __builtin_shufflevector(a, b, 2, 10, 3, 11, 6, 14, 7, 15);
+  const Float8 cd01 = __builtin_shufflevector(c, d, 0, 8, 1, 9, 4, 12, 5, 13);
+  const Float8 cd23 = __builtin_shufflevector(c, d, 2, 10, 3, 11, 6, 14, 7, 15);
+  out[0] = __builtin_shufflevector(ab01, cd01, 0, 1, 8, 9, 4, 5, 12, 13);
+  out[1] = __builtin_shufflevector(ab01, cd01, 2, 3, 10, 11, 6, 7, 14, 15);
+  out[2] = __builtin_shufflevector(ab23, cd23, 0, 1, 8, 9, 4, 5, 12, 13);
+  out[3] = __builtin_shufflevector(ab23, cd23, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
 // flushDenormal in every lane.
 template <class V>
 inline V flushDenormal(V x) {
