@@ -1,18 +1,21 @@
 // One voice's compute on the engine's 128-frame chunks at 48 kHz, with the supersaw,
 // pulse pair and sub on and the filter envelope moving the cutoff every sample (the
-// costly case: the filter coefficients are rebuilt per sample), in each filter mode.
+// costly case: the filter coefficients are rebuilt per sample), in each filter mode; the
+// build of the voice that the engine would choose here.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
-#include "Voice.h"
+#include "VoiceBuilds.h"
 #include "Zones.h"
 
 namespace strobe95 {
 namespace {
 
 void computeVoice(benchmark::State& state, bool acid, float envAmount) {
-  gen::Voice voice;
+  const std::unique_ptr<faust::dsp> processor = gen::makeVoice(gen::chosenVoiceBuild());
+  faust::dsp& voice = *processor;
   voice.init(48000);
   Zones zones;
   voice.buildUserInterface(&zones);

@@ -86,26 +86,33 @@ struct DiodeLadderCoefficients {
         lanes::clamp(cutoff * piOverRate, all(0.0f), lanes::min(stableAngle, all(kLadderMaxWarpAngle)));
     const lanes::IntLanes<V> known = angle == knownAngle;
     const V g = lanes::any(~known) ? lanes::select(known, knownTan, lanes::tan(angle)) : knownTan;
+    // Five divisions, each a reciprocal the rest multiply by: a moving cutoff computes a
+    // set every sample, and the divider is what limits that.
     const V g2 = g * g;
+    const V quarterG2 = 0.25f * g2;
     const V onePlusG = 1.0f + g;
-    const V d3 = onePlusG - g2 / (4.0f * onePlusG);
-    const V d2 = onePlusG - g2 / (4.0f * d3);
-    const V d1 = onePlusG - g2 / (2.0f * d2);
-    const V d123 = d1 * d2 * d3;
+    const V invOnePlusG = 1.0f / onePlusG;
+    const V d3 = onePlusG - quarterG2 * invOnePlusG;
+    const V invD3 = 1.0f / d3;
+    const V d2 = onePlusG - quarterG2 * invD3;
+    const V invD2 = 1.0f / d2;
+    const V d1 = onePlusG - 2.0f * quarterG2 * invD2;
+    const V invD1 = 1.0f / d1;
+    const V invD123 = invD1 * invD2 * invD3;
 
     DiodeLadderCoefficients c;
     c.g = g;
-    c.stage = g / onePlusG;
-    c.invOnePlusG = 1.0f / onePlusG;
-    c.invD1 = 1.0f / d1;
-    c.invD2 = 1.0f / d2;
-    c.invD3 = 1.0f / d3;
-    c.cubeOverD = g2 * g / d123;
-    c.feedback = k * r.q / onePlusG;
-    const V gamma = r.qk * k * g2 * g2 / (d123 * onePlusG);
-    c.inputScale = (1.0f + g2 / (2.0f * d1 * d2)) / (1.0f + gamma);
-    c.secondMix = 1.0f + g2 / (4.0f * d2 * d3);
-    c.thirdMix = 1.0f + g2 / (4.0f * d3 * onePlusG);
+    c.stage = g * invOnePlusG;
+    c.invOnePlusG = invOnePlusG;
+    c.invD1 = invD1;
+    c.invD2 = invD2;
+    c.invD3 = invD3;
+    c.cubeOverD = g2 * g * invD123;
+    c.feedback = k * r.q * invOnePlusG;
+    const V gamma = r.qk * k * g2 * g2 * invD123 * invOnePlusG;
+    c.inputScale = (1.0f + 2.0f * quarterG2 * invD1 * invD2) / (1.0f + gamma);
+    c.secondMix = 1.0f + quarterG2 * invD2 * invD3;
+    c.thirdMix = 1.0f + quarterG2 * invD3 * invOnePlusG;
     c.halfInvOnePlusG = 0.5f * c.invOnePlusG;
     c.halfInvD3 = 0.5f * c.invD3;
     c.twoStage = 2.0f * c.stage;
@@ -196,33 +203,39 @@ struct DiodeLadderMatrix {
   lanes::Float4 column[4]{};  // column j: what state j adds to each state's move
   lanes::Float4 input{};      // what the shaped input adds to each state's move
 
-  // The matrices of as many samples as V has lanes, one sample's coefficients in each:
-  // the equations' answers to each state alone and to the input alone. Writes whole
-  // vectors' worth of matrices, the lanes past the last sample's too.
-  template <class V>
-  static void fill(const DiodeLadderCoefficients<V>& k, DiodeLadderMatrix* out) {
+  // The matrices of as many samples as G vectors V have lanes, one sample's coefficients
+  // in each: the equations' answers to each state alone and to the input alone. Writes
+  // whole vectors' worth of matrices, the lanes past the last sample's too. The G groups'
+  // equations are written side by side, so that their chains overlap.
+  template <class V, int G>
+  static void fill(const DiodeLadderCoefficients<V> (&k)[G], DiodeLadderMatrix* out) {
     const V one = lanes::splatTo<V>(1.0f);
     const KnownZero zero;
-    const DiodeLadderStates<V> moves[5] = {
-        diodeLadderMoves(one, zero, zero, zero, zero, k), diodeLadderMoves(zero, one, zero, zero, zero, k),
-        diodeLadderMoves(zero, zero, one, zero, zero, k), diodeLadderMoves(zero, zero, zero, one, zero, k),
-        diodeLadderMoves(zero, zero, zero, zero, one, k)};
-    const auto at = [&](int sample, int j) -> lanes::Float4& {
-      return j < 4 ? out[sample].column[j] : out[sample].input;
-    };
-    for (int j = 0; j < 5; ++j) {
-      const DiodeLadderStates<V>& m = moves[j];
-      if constexpr (lanes::kWidth<V> == 8) {
-        lanes::Float8 pairs[4];  // samples i and i + 4
-        lanes::transposeHalves(m.z1, m.z2, m.z3, m.z4, pairs);
-        for (int i = 0; i < 4; ++i) {
-          at(i, j) = lanes::quarter(pairs[i], 0);
-          at(i + 4, j) = lanes::quarter(pairs[i], 1);
+    DiodeLadderStates<V> moves[G][5];
+    for (int g = 0; g < G; ++g) moves[g][0] = diodeLadderMoves(one, zero, zero, zero, zero, k[g]);
+    for (int g = 0; g < G; ++g) moves[g][1] = diodeLadderMoves(zero, one, zero, zero, zero, k[g]);
+    for (int g = 0; g < G; ++g) moves[g][2] = diodeLadderMoves(zero, zero, one, zero, zero, k[g]);
+    for (int g = 0; g < G; ++g) moves[g][3] = diodeLadderMoves(zero, zero, zero, one, zero, k[g]);
+    for (int g = 0; g < G; ++g) moves[g][4] = diodeLadderMoves(zero, zero, zero, zero, one, k[g]);
+    for (int g = 0; g < G; ++g) {
+      DiodeLadderMatrix* group = out + g * lanes::kWidth<V>;
+      const auto at = [&](int sample, int j) -> lanes::Float4& {
+        return j < 4 ? group[sample].column[j] : group[sample].input;
+      };
+      for (int j = 0; j < 5; ++j) {
+        const DiodeLadderStates<V>& m = moves[g][j];
+        if constexpr (lanes::kWidth<V> == 8) {
+          lanes::Float8 pairs[4];  // samples i and i + 4
+          lanes::transposeHalves(m.z1, m.z2, m.z3, m.z4, pairs);
+          for (int i = 0; i < 4; ++i) {
+            at(i, j) = lanes::quarter(pairs[i], 0);
+            at(i + 4, j) = lanes::quarter(pairs[i], 1);
+          }
+        } else {
+          lanes::Float4 perSample[4];
+          lanes::transpose(m.z1, m.z2, m.z3, m.z4, perSample);
+          for (int i = 0; i < 4; ++i) at(i, j) = perSample[i];
         }
-      } else {
-        lanes::Float4 perSample[4];
-        lanes::transpose(m.z1, m.z2, m.z3, m.z4, perSample);
-        for (int i = 0; i < 4; ++i) at(i, j) = perSample[i];
       }
     }
   }

@@ -55,16 +55,22 @@ struct LatticeSectionTaps {
     const V d = p + ga1 + 1.0f;
     const V maxReflection = lanes::splatTo<V>(kMaxReflection);
     const V minCosine = lanes::splatTo<V>(kMinLatticeCosine);
+    // Three divisions instead of seven: a moving cutoff computes a set every sample, and
+    // the divider is what limits that.
+    const V onePlusP = p + 1.0f;
+    const V invOnePlusP = 1.0f / onePlusP;
+    const V invD = 1.0f / d;
     LatticeSectionTaps k;
-    k.s1 = lanes::clamp((p - 1.0f) / (p + 1.0f), -maxReflection, maxReflection);
-    k.c1 = lanes::max(minCosine, 2.0f * lanes::sqrt(p) / (p + 1.0f));
-    k.s2 = lanes::clamp((p - ga1 + 1.0f) / d, -maxReflection, maxReflection);
-    k.c2 = lanes::max(minCosine, 2.0f * lanes::sqrt(ga1 * (p + 1.0f)) / d);
-    const V scale = warp * warp / d;
+    k.s1 = lanes::clamp((p - 1.0f) * invOnePlusP, -maxReflection, maxReflection);
+    k.c1 = lanes::max(minCosine, 2.0f * lanes::sqrt(p) * invOnePlusP);
+    k.s2 = lanes::clamp((p - ga1 + 1.0f) * invD, -maxReflection, maxReflection);
+    k.c2 = lanes::max(minCosine, 2.0f * lanes::sqrt(ga1 * onePlusP) * invD);
+    const V invCosines = 1.0f / (k.c1 * k.c2);
+    const V scale = warp * warp * invD;
     k.inputTap = scale * k.s2;
     k.stateTap = scale * k.c2;
-    k.secondTap = scale * 2.0f * (ga1 + 2.0f) / (d * k.c2);
-    k.firstTap = scale * 4.0f * (1.0f + ga1 - p) / (d * (p + 1.0f) * k.c2 * k.c1);
+    k.secondTap = scale * 2.0f * (ga1 + 2.0f) * invD * (k.c1 * invCosines);
+    k.firstTap = scale * 4.0f * (1.0f + ga1 - p) * invD * invOnePlusP * invCosines;
     return k;
   }
 };

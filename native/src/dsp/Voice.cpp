@@ -303,21 +303,35 @@ void Voice::modulateChunk(const BlockCoefficients& b, int count) {
 }
 
 void Voice::coefficientSets(const BlockCoefficients& b, int from, int to) {
+  constexpr int kLanes = lanes::kWidth<CoefficientLanes>;
+  // Two vectors' worth at a time where there are more than one vector's sets: each set's
+  // computation is one long chain, and two side by side overlap where one would wait.
+  int first = from;
+  for (; to - first > kLanes; first += 2 * kLanes) coefficientGroups<2>(b, first, to);
+  if (first < to) coefficientGroups<1>(b, first, to);
+}
+
+template <int G>
+void Voice::coefficientGroups(const BlockCoefficients& b, int first, int to) {
   using V = CoefficientLanes;
   constexpr int kLanes = lanes::kWidth<V>;
-  for (int first = from; first < to; first += kLanes) {
-    const int n = std::min(kLanes, to - first);
+  const auto all = [](float x) { return lanes::splatTo<V>(x); };
+  V cutoff[G], angle[G], warp[G];
+  for (int g = 0; g < G; ++g) {
     // Lanes past the last set repeat it; what they give lands past it and is never read.
-    V cutoff;
-    for (int i = 0; i < kLanes; ++i) cutoff[i] = chunk_.setCutoff[first + std::min(i, n - 1)];
-    const auto all = [](float x) { return lanes::splatTo<V>(x); };
-    const V angle = lanes::clamp(lanes::max(all(kMinWarpFrequency), cutoff) * piOverFs_, all(0.0f), all(kMaxWarpAngle));
-    const V warp = lanes::tan(angle);
-    chunk_.lattice.store(first, LatticeSectionTaps<V>::make(warp, b.latticeResonance.first),
-                         LatticeSectionTaps<V>::make(warp, b.latticeResonance.second));
-    DiodeLadderMatrix::fill(DiodeLadderCoefficients<V>::make(cutoff, piOverFs_, b.ladderResonance, angle, warp),
-                            chunk_.ladder + first);
+    for (int i = 0; i < kLanes; ++i) cutoff[g][i] = chunk_.setCutoff[std::min(first + g * kLanes + i, to - 1)];
   }
+  for (int g = 0; g < G; ++g)
+    angle[g] = lanes::clamp(lanes::max(all(kMinWarpFrequency), cutoff[g]) * piOverFs_, all(0.0f), all(kMaxWarpAngle));
+  for (int g = 0; g < G; ++g) warp[g] = lanes::tan(angle[g]);
+  for (int g = 0; g < G; ++g) {
+    chunk_.lattice.store(first + g * kLanes, LatticeSectionTaps<V>::make(warp[g], b.latticeResonance.first),
+                         LatticeSectionTaps<V>::make(warp[g], b.latticeResonance.second));
+  }
+  DiodeLadderCoefficients<V> ladder[G];
+  for (int g = 0; g < G; ++g)
+    ladder[g] = DiodeLadderCoefficients<V>::make(cutoff[g], piOverFs_, b.ladderResonance, angle[g], warp[g]);
+  DiodeLadderMatrix::fill(ladder, chunk_.ladder + first);
 }
 
 void Voice::sourcesChunk(const BlockCoefficients& b, int count, bool fresh, const float* sampleIn) {

@@ -76,8 +76,8 @@ class Voice final : public faust::dsp {
   // Apart, each loop is short enough for the processor to overlap many samples' work.
   static constexpr int kChunkFrames = 128;
   // One set more than frames, as the first may be the one kept from the last call; and
-  // room for the widest computation's lanes past the last.
-  static constexpr int kSetCapacity = kChunkFrames + 8;
+  // room for the widest computation's lanes past the last (two vectors of eight).
+  static constexpr int kSetCapacity = kChunkFrames + 16;
   struct Chunk {
     lanes::Float4 filterInput[kChunkFrames];
     // The gate's clocks and edges, both envelopes' levels and the scoop's shape.
@@ -98,6 +98,9 @@ class Voice final : public faust::dsp {
   void modulateChunk(const BlockCoefficients& b, int count);
   // The coefficient sets from `from` up to `to`, from their cutoffs.
   void coefficientSets(const BlockCoefficients& b, int from, int to);
+  // As many as G vectors have lanes, from `first` on.
+  template <int G>
+  void coefficientGroups(const BlockCoefficients& b, int first, int to);
   // fresh: the chunk starts the first sample after a clear.
   void sourcesChunk(const BlockCoefficients& b, int count, bool fresh, const float* sampleIn);
   void filterChunk(const BlockCoefficients& b, int count, float* left, float* right);
