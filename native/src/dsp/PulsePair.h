@@ -66,7 +66,10 @@ class PulsePair {
 
   // sweep: the PWM LFO's output, −1..1. fresh: the first sample after a clear, where the
   // phases stay at 0 and no step is taken, so the pulses do not start with a spike.
-  // Returns the lower pulse in lane 0, the higher in lane 1.
+  // Returns the lower pulse in lane 0, the higher in lane 1. Unheard, the pulses only
+  // write their lines, which must hold their history for when they are heard again, and
+  // return nothing.
+  template <bool Heard = true>
   lanes::Float4 next(float sweep, bool fresh, PulseLines& lines) {
     using lanes::Float4;
     using lanes::Int4;
@@ -89,6 +92,10 @@ class PulsePair {
     const uint32_t at = writeIndex & kPulseLineMask;
     lines.line[0][at] = saw[0];
     lines.line[1][at] = saw[1];
+    if constexpr (!Heard) {
+      lines.writeIndex = writeIndex + 1;
+      return lanes::Float4{};
+    }
 
     // The LFO sweeps the two widths in opposite directions.
     const float depth = kPulseDutyDepth * sweep;

@@ -335,6 +335,16 @@ void Voice::coefficientGroups(const BlockCoefficients& b, int first, int to) {
 }
 
 void Voice::sourcesChunk(const BlockCoefficients& b, int count, bool fresh, const float* sampleIn) {
+  // With the pulses' level at 0 their lines are still written, but not read.
+  if (b.pulseGain != 0.0f) {
+    sourcesChunk<true>(b, count, fresh, sampleIn);
+  } else {
+    sourcesChunk<false>(b, count, fresh, sampleIn);
+  }
+}
+
+template <bool PulsesHeard>
+void Voice::sourcesChunk(const BlockCoefficients& b, int count, bool fresh, const float* sampleIn) {
   using lanes::Float4;
   // The oscillator increments cost a few divisions; they are recomputed only when the
   // pitch moves, which a settled note's does not, or when the detune did.
@@ -361,11 +371,16 @@ void Voice::sourcesChunk(const BlockCoefficients& b, int count, bool fresh, cons
     }
     const Float4 saws = supersaw.next(b.supersaw);
     const Float4 sines = quadrature.next(quadratureCoefficients, starting);
-    const Float4 pulse = pulses.next(sines[0], starting, pulseLines_);
+    const Float4 pulse = pulses.next<PulsesHeard>(sines[0], starting, pulseLines_);
     const float mono = b.sampleGain * sampleIn[i] + b.subGain * sines[1] + b.noiseGain * noise.next();
 
-    const Float4 pulseMix = pulseOwn * pulse + pulseOther * __builtin_shufflevector(pulse, pulse, 1, 0, 2, 3);
-    chunk_.filterInput[i] = b.supersawGain * saws + b.pulseGain * pulseMix + mono;
+    if constexpr (PulsesHeard) {
+      const Float4 pulseMix = pulseOwn * pulse + pulseOther * __builtin_shufflevector(pulse, pulse, 1, 0, 2, 3);
+      chunk_.filterInput[i] = b.supersawGain * saws + b.pulseGain * pulseMix + mono;
+    } else {
+      // What a pulse level of 0 adds: nothing, whatever the pulses are.
+      chunk_.filterInput[i] = b.supersawGain * saws + mono;
+    }
   }
   supersaw_ = supersaw;
   quadrature_ = quadrature;

@@ -103,6 +103,8 @@ class Voice final : public faust::dsp {
   void coefficientGroups(const BlockCoefficients& b, int first, int to);
   // fresh: the chunk starts the first sample after a clear.
   void sourcesChunk(const BlockCoefficients& b, int count, bool fresh, const float* sampleIn);
+  template <bool PulsesHeard>
+  void sourcesChunk(const BlockCoefficients& b, int count, bool fresh, const float* sampleIn);
   void filterChunk(const BlockCoefficients& b, int count, float* left, float* right);
 
   Controls controls_;
