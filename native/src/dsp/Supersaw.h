@@ -73,8 +73,26 @@ class Supersaw {
     }
   }
 
-  // Called whenever the pitch moves; a held note keeps its increments between calls.
+  // Called whenever the pitch moves, every sample of a glide; a held note keeps its
+  // increments between calls.
   void setPitch(const SupersawLayout& layout, float frequency, float invSampleRate, float sampleRate) {
+#if defined(__AVX2__)
+    // All seven in lanes, each as the loop below computes it; the silent lane's ratio is
+    // 0, which keeps it where it is.
+    SawFloats ratio{};
+    for (int j = 0; j < kSupersawCount; ++j) ratio[j] = layout.ratio[j];
+    const SawFloats f = lanes::abs(frequency * ratio);
+    const SawFloats increment = f * invSampleRate;
+    const SawFloats cycles = increment - _mm256_floor_ps(increment);
+    const SawFloats units = cycles * kPhaseScale;
+    const SawFloats whole = _mm256_floor_ps(units);
+    increment_[0] = increment;
+    // Whole and below 2^30 in size, or a fraction of 2^24 below it: exact as integers.
+    whole_[0] = reinterpret_cast<SawPhases>(__builtin_convertvector(whole, SawInts));
+    remainder_[0] = reinterpret_cast<SawPhases>(__builtin_convertvector((units - whole) * kSubPhaseScale, SawInts));
+    wrapSlope_[0] = 1.0f - sampleRate / lanes::max(f, lanes::splatTo<SawFloats>(kMinOscillatorFrequency));
+    wrapSlope_[0][kSawLanes - 1] = 0.0f;
+#else
     for (int j = 0; j < kSupersawCount; ++j) {
       const float f = std::fabs(frequency * layout.ratio[j]);
       const float increment = f * invSampleRate;
@@ -86,6 +104,7 @@ class Supersaw {
       // position / increment is how far into the wrap sample the wrap lies.
       wrapSlope_[g][lane] = 1.0f - sampleRate / std::max(f, kMinOscillatorFrequency);
     }
+#endif
   }
 
   // The unscaled stereo sum of the seven saws: the left in lanes 0 and 2, the right in
