@@ -258,15 +258,17 @@ class DiodeLadder {
   lanes::Float4 process(lanes::Float4 x, const DiodeLadderMatrix& m) {
     const lanes::Float4 in = shapeLadderInput(x);
 #if defined(__AVX__)
-    // Each half steps one channel exactly as the four-lane step below does.
+    // Each half steps one channel as the four-lane step below does.
     const auto both = [](lanes::Float4 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3); };
     const lanes::Float8 z = z_;
+    // The input's share, known before the states, rides on the first state's product:
+    // one step fewer on the chain from one sample's states to the next.
+    const lanes::Float8 inputShare = both(m.input) * __builtin_shufflevector(in, in, 0, 0, 0, 0, 1, 1, 1, 1);
     const lanes::Float8 moves =
-        (both(m.column[0]) * __builtin_shufflevector(z, z, 0, 0, 0, 0, 4, 4, 4, 4) +
+        (lanes::mulAdd(both(m.column[0]), __builtin_shufflevector(z, z, 0, 0, 0, 0, 4, 4, 4, 4), inputShare) +
          both(m.column[1]) * __builtin_shufflevector(z, z, 1, 1, 1, 1, 5, 5, 5, 5)) +
         (both(m.column[2]) * __builtin_shufflevector(z, z, 2, 2, 2, 2, 6, 6, 6, 6) +
-         both(m.column[3]) * __builtin_shufflevector(z, z, 3, 3, 3, 3, 7, 7, 7, 7)) +
-        both(m.input) * __builtin_shufflevector(in, in, 0, 0, 0, 0, 1, 1, 1, 1);
+         both(m.column[3]) * __builtin_shufflevector(z, z, 3, 3, 3, 3, 7, 7, 7, 7));
     // Half the last state's move is its integrator's output for this sample.
     const lanes::Float8 out = z + 0.5f * moves;
     z_ = lanes::flushDenormal(z + moves);
@@ -285,8 +287,8 @@ class DiodeLadder {
   lanes::Float4 z_[2]{};  // {z1, z2, z3, z4} of each channel
 
   static float step(lanes::Float4& z, float in, const DiodeLadderMatrix& m) {
-    const lanes::Float4 moves = (m.column[0] * z[0] + m.column[1] * z[1]) +
-                                (m.column[2] * z[2] + m.column[3] * z[3]) + m.input * in;
+    const lanes::Float4 moves = (lanes::mulAdd(m.column[0], lanes::splat(z[0]), m.input * in) + m.column[1] * z[1]) +
+                                (m.column[2] * z[2] + m.column[3] * z[3]);
     // Half the last state's move is its integrator's output for this sample.
     const float out = z[3] + 0.5f * moves[3];
     z = lanes::flushDenormal(z + moves);

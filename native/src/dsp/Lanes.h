@@ -55,6 +55,17 @@ inline V select(IntLanes<V> mask, V ifTrue, V ifFalse) {
   return reinterpret_cast<V>((reinterpret_cast<I>(ifTrue) & mask) | (reinterpret_cast<I>(ifFalse) & ~mask));
 }
 
+// a·b + c. Where the processor fuses the two it is one operation, rounded once: shorter
+// for a recursion that waits on it every sample, and no less exact.
+template <class V>
+inline V mulAdd(V a, V b, V c) {
+  return a * b + c;
+}
+#if defined(__FMA__)
+inline Float4 mulAdd(Float4 a, Float4 b, Float4 c) { return _mm_fmadd_ps(a, b, c); }
+inline Float8 mulAdd(Float8 a, Float8 b, Float8 c) { return _mm256_fmadd_ps(a, b, c); }
+#endif
+
 // std::max(a, b) and std::min(a, b) lane by lane: b only where it compares beyond a.
 template <class V>
 inline V max(V a, V b) {

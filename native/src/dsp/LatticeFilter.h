@@ -170,9 +170,11 @@ class LatticeLowpass {
   lanes::Float4 step(lanes::Float4 x, const LatticeStepCoefficients& k, lanes::Int4 moving) {
     using lanes::Float4;
     const Float4 in = __builtin_shufflevector(x, pending_, 0, 1, 4, 5);
-    const Float4 u = k.c2 * in - k.s2 * q2_;
-    const Float4 t1 = k.c1 * u - k.s1 * q1_;
-    const Float4 t2 = k.c1 * q1_ + k.s1 * u;
+    // Each product of the chain from one sample's states to the next is fused with the
+    // sum it feeds, where the processor can, and the other product computed beside it.
+    const Float4 u = lanes::mulAdd(-k.s2, q2_, k.c2 * in);
+    const Float4 t1 = lanes::mulAdd(k.c1, u, -(k.s1 * q1_));
+    const Float4 t2 = lanes::mulAdd(k.s1, u, k.c1 * q1_);
     const Float4 y = k.inputTap * in + k.stateTap * q2_ + k.secondTap * t2 + k.firstTap * t1;
     q1_ = lanes::select(moving, lanes::flushDenormal(t1), q1_);
     q2_ = lanes::select(moving, lanes::flushDenormal(t2), q2_);
