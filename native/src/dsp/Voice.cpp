@@ -246,40 +246,63 @@ void Voice::modulateChunk(const BlockCoefficients& b, int count) {
   }
   const int firstNewSet = set + 1;
 
-  // The loops work on local copies of the stages they step, which the compiler keeps in
-  // registers: it cannot tell the members apart from the chunk's arrays.
+  // The glide and the key tracking it drives: a chain of dependent steps while the glide
+  // moves. Once a step leaves the frequency where it was, every later one does: the glide
+  // has settled, and the rest of the chunk holds its frequency.
   float glided = glidedFrequency_;
-  bool glideSettled = false;
-  float smoothedGain = smoothedGain_;
-  bool gainSettled = false;
   float trackedFrequency = -1.0f;
   float keyTrack = 1.0f;
   for (int i = 0; i < count; ++i) {
     // The working frequency stays at or below half the rate, where the saws' wrap
     // correction and the sub's recursion hold; no key 0..127 reaches it from 44.1 kHz up.
     // A frequency that is not a number also becomes the limit.
-    // Once a step leaves the frequency where it was, every later one does: the glide
-    // has settled and its chain of dependent steps ends.
-    if (!glideSettled) {
-      const float next = limitTo(flushDenormal(b.glidePole * glided + b.glideInput), nyquist_);
-      glideSettled = next == glided;
-      glided = next;
-    }
-
+    const float next = limitTo(flushDenormal(b.glidePole * glided + b.glideInput), nyquist_);
+    const bool settled = next == glided;
+    glided = next;
     if (controls_.keyTrack != 0.0f && glided != trackedFrequency) {
       trackedFrequency = glided;
       keyTrack = std::pow(glided * kInvKeyTrackCentre, controls_.keyTrack);
     }
-    const float cutoff = std::clamp(controls_.cutoff * keyTrack * (1.0f + b.envelopeDepth * chunk_.filterLevel[i]),
-                                    kMinCutoff, kMaxCutoff);
+    if (settled) {
+      std::fill(chunk_.glided + i, chunk_.glided + count, glided);
+      std::fill(chunk_.keyTrack + i, chunk_.keyTrack + count, keyTrack);
+      break;
+    }
+    chunk_.glided[i] = glided;
+    chunk_.keyTrack[i] = keyTrack;
+  }
+  glidedFrequency_ = glided;
+
+  // The cutoffs and the pitch, a vector of frames at a time.
+  using V = CoefficientLanes;
+  const auto all = [](float x) { return lanes::splatTo<V>(x); };
+  const auto load = [](const float* from) {
+    V v;
+    __builtin_memcpy(&v, from, sizeof v);
+    return v;
+  };
+  const auto store = [](float* to, V v) { __builtin_memcpy(to, &v, sizeof v); };
+  for (int i = 0; i < count; i += lanes::kWidth<V>) {
+    const V cutoff = controls_.cutoff * load(chunk_.keyTrack + i) * (1.0f + b.envelopeDepth * load(chunk_.filterLevel + i));
+    store(chunk_.cutoff + i, lanes::clamp(cutoff, all(kMinCutoff), all(kMaxCutoff)));
+    const V pitch = (1.0f - b.scoopDepth * load(chunk_.scoop + i)) * load(chunk_.glided + i);
+    // limitTo in lanes: a pitch that is not a number becomes the limit too.
+    store(chunk_.pitch + i, lanes::select(pitch < nyquist_, pitch, all(nyquist_)));
+  }
+
+  // A new coefficient set only where the cutoff moved.
+  for (int i = 0; i < count; ++i) {
+    const float cutoff = chunk_.cutoff[i];
     if (cutoff != lastCutoff) {
       lastCutoff = cutoff;
       chunk_.setCutoff[++set] = cutoff;
     }
     chunk_.coefficientSet[i] = static_cast<uint8_t>(set);
+  }
 
-    chunk_.pitch[i] = limitTo((1.0f - b.scoopDepth * chunk_.scoop[i]) * glided, nyquist_);
-
+  float smoothedGain = smoothedGain_;
+  bool gainSettled = false;
+  for (int i = 0; i < count; ++i) {
     // A silent voice takes a new velocity at once; a sounding one glides to it.
     const bool wasSounding = (i == 0 ? ampBefore : chunk_.ampLevel[i - 1]) > 0.0f;
     // The smoothing settles like the glide.
@@ -293,7 +316,6 @@ void Voice::modulateChunk(const BlockCoefficients& b, int count) {
     }
     chunk_.outputScale[i] = kOutputLevel * chunk_.ampLevel[i] * smoothedGain;
   }
-  glidedFrequency_ = glided;
   smoothedGain_ = smoothedGain;
   coefficientSets(b, firstNewSet, set + 1);
   derived_.cutoff = lastCutoff;

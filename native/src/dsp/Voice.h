@@ -78,16 +78,22 @@ class Voice final : public faust::dsp {
   // One set more than frames, as the first may be the one kept from the last call; and
   // room for the widest computation's lanes past the last (two vectors of eight).
   static constexpr int kSetCapacity = kChunkFrames + 16;
+  static constexpr int kLaneFrames = kChunkFrames + 8;
   struct Chunk {
     lanes::Float4 filterInput[kChunkFrames];
     // The gate's clocks and edges, both envelopes' levels and the scoop's shape.
     float sinceRise[kChunkFrames];
     float sinceRelease[kChunkFrames];
     bool rose[kChunkFrames];
-    float filterLevel[kChunkFrames];
+    // These are worked on a vector of frames at a time, so they have room for the last
+    // vector's lanes past the chunk's frames.
+    float filterLevel[kLaneFrames];
     float ampLevel[kChunkFrames];
-    float scoop[kChunkFrames];
-    float pitch[kChunkFrames];
+    float scoop[kLaneFrames];
+    float glided[kLaneFrames];    // the glide's frequency
+    float keyTrack[kLaneFrames];  // the cutoff's factor from it
+    float cutoff[kLaneFrames];
+    float pitch[kLaneFrames];
     float outputScale[kChunkFrames];
     // The coefficient set each frame uses; a new set only where the cutoff moved.
     uint8_t coefficientSet[kChunkFrames];
@@ -138,7 +144,7 @@ class Voice final : public faust::dsp {
   float smoothedGain_ = 0.0f;
 
   // Audio thread only: what prepareChunk hands to filterChunk, no state between calls.
-  Chunk chunk_;
+  Chunk chunk_{};
   // Audio thread only: what the last sample's cutoff and pitch gave, kept across compute
   // calls, so a settled note computes neither again; with what else they depend on.
   struct Derived {
