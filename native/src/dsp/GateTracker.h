@@ -56,11 +56,18 @@ class GateTracker {
     const float step = gate > 0.0f ? 1.0f : 0.0f;
     const float riseStart = risesAgain ? 0.0f : sinceRise_;
     const int32_t releaseStart = gate == 0.0f ? sinceRelease_ : -1;
-    for (int i = 1; i < count; ++i) {
-      rose[i] = risesAgain;
+    // One plain loop for each case, which the compiler runs a vector of frames at a time.
+    std::fill(rose + 1, rose + count, risesAgain);
+    if (risesAgain) {
+      std::fill(sinceRise + 1, sinceRise + count, step);
+    } else {
       // Counting by ones in float stops at 2^24, where the next one rounds away.
-      sinceRise[i] = risesAgain ? step : std::min(riseStart + static_cast<float>(i) * step, kRiseCountLimit);
-      sinceRelease[i] = releaseStart < 0 ? 0.0f : static_cast<float>(std::min(releaseStart + i, kReleaseCountLimit));
+      for (int i = 1; i < count; ++i) sinceRise[i] = std::min(riseStart + static_cast<float>(i) * step, kRiseCountLimit);
+    }
+    if (releaseStart < 0) {
+      std::fill(sinceRelease + 1, sinceRelease + count, 0.0f);
+    } else {
+      for (int i = 1; i < count; ++i) sinceRelease[i] = static_cast<float>(std::min(releaseStart + i, kReleaseCountLimit));
     }
     if (count > 1) {
       sinceRise_ = sinceRise[count - 1];

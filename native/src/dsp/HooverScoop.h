@@ -34,13 +34,30 @@ class HooverScoop {
   // the compiler vectorises.
   void run(const bool* rose, int count, const ScoopTiming& timing, float* shape) {
     int32_t counter = count_;
-    for (int i = 0; i < count; ++i) {
-      if (rose[i]) {
+    const auto step = [&](bool roseNow) {
+      if (roseNow) {
         counter = 1;
       } else if (counter > 0 && counter < kCountLimit) {
         ++counter;
       }
-      shape[i] = static_cast<float>(counter);
+    };
+    if (std::find(rose + 1, rose + count, true) == rose + count) {
+      // The gate rises within a chunk only on its first frame (or on every frame, when it
+      // is not a number), so from there the counter climbs by one a frame or stays at 0:
+      // a plain loop the compiler runs a vector of frames at a time.
+      step(rose[0]);
+      const int32_t first = counter;
+      if (first > 0) {
+        for (int i = 0; i < count; ++i) shape[i] = static_cast<float>(std::min(first + i, kCountLimit));
+        counter = std::min(first + (count - 1), kCountLimit);
+      } else {
+        std::fill(shape, shape + count, 0.0f);
+      }
+    } else {
+      for (int i = 0; i < count; ++i) {
+        step(rose[i]);
+        shape[i] = static_cast<float>(counter);
+      }
     }
     count_ = counter;
     for (int i = 0; i < count; ++i) {

@@ -3,11 +3,13 @@
 // the run's arrays as if each sample had been stepped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "GateTracker.h"
+#include "HooverScoop.h"
 
 namespace strobe95::test {
 namespace {
@@ -88,6 +90,41 @@ TEST(GateTrackerRun, ClocksStopAtTheirLimitsAsSteppingDoes) {
     } else {
       EXPECT_EQ(sinceRelease[kRun - 1], float(kRuns * kRun));
     }
+  }
+}
+
+// The scoop's shape over a chunk must be what running it a frame at a time gives, chunk
+// after chunk: with the gate rising on a chunk's first frame, on none, and on frames
+// inside it (as a gate that is not a number does).
+TEST(HooverScoopRun, GivesWhatFrameByFrameGivesForEveryPatternOfRises) {
+  struct Case {
+    const char* what;
+    std::vector<int> risesAt;  // frames of the whole run where the gate rises
+    int chunk;
+  };
+  const Case cases[] = {
+      {"never rising", {}, 128},
+      {"a note start on a chunk's first frame", {256}, 128},
+      {"a note start inside an odd chunk", {200}, 77},
+      {"rises in the middle of a chunk", {5, 9, 300}, 128},
+      {"rising on every frame", {}, 0},
+      {"one frame at a time", {0, 3}, 1},
+  };
+  const voice::ScoopTiming timing = voice::ScoopTiming::at(48000.0f);
+  constexpr int kFrames = 1000;
+  for (const Case& c : cases) {
+    std::vector<char> rose(kFrames, c.chunk == 0 ? 1 : 0);
+    for (const int at : c.risesAt) rose[size_t(at)] = 1;
+    const int chunk = c.chunk == 0 ? 64 : c.chunk;
+    voice::HooverScoop chunked, framed;
+    std::vector<float> shapeChunked(kFrames), shapeFramed(kFrames);
+    for (int from = 0; from < kFrames; from += chunk) {
+      const int n = std::min(chunk, kFrames - from);
+      chunked.run(reinterpret_cast<const bool*>(rose.data()) + from, n, timing, shapeChunked.data() + from);
+    }
+    for (int i = 0; i < kFrames; ++i)
+      framed.run(reinterpret_cast<const bool*>(rose.data()) + i, 1, timing, shapeFramed.data() + i);
+    for (int i = 0; i < kFrames; ++i) ASSERT_EQ(shapeChunked[size_t(i)], shapeFramed[size_t(i)]) << c.what << " at " << i;
   }
 }
 
