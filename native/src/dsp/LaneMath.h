@@ -1,7 +1,8 @@
 #pragma once
 // tan and log10 in every lane at once, within a few units in the last place of the
-// library's, for the filters' coefficients: a moving cutoff needs both every sample, and
-// one library call per sample cost more than the rest of the coefficients together.
+// library's (their polynomials' steps fused where the processor can), for the filters'
+// coefficients: a moving cutoff needs both every sample, and one library call per sample
+// cost more than the rest of the coefficients together.
 #include <cstdint>
 
 #include "Lanes.h"
@@ -23,9 +24,11 @@ inline constexpr float kLog10E = 0.43429448f;
 template <class V>
 inline V tanNear(V x) {
   const V z = x * x;
-  const V p = ((((9.38540185543e-3f * z + 3.11992232697e-3f) * z + 2.44301354525e-2f) * z + 5.34112807005e-2f) * z +
-               1.33387994085e-1f) * z + 3.33331568548e-1f;
-  return p * z * x + x;
+  const auto all = [](float c) { return splatTo<V>(c); };
+  V p = mulAdd(all(9.38540185543e-3f), z, all(3.11992232697e-3f));
+  for (const float c : {2.44301354525e-2f, 5.34112807005e-2f, 1.33387994085e-1f, 3.33331568548e-1f})
+    p = mulAdd(p, z, all(c));
+  return mulAdd(p * z, x, x);
 }
 }  // namespace math_detail
 
@@ -52,9 +55,12 @@ inline V log10(V x) {
   e += low;  // the mask is −1 where set
   m = select(low, m + m, m) - 1.0f;
   const V z = m * m;
-  V y = ((((((((7.0376836292e-2f * m - 1.1514610310e-1f) * m + 1.1676998740e-1f) * m - 1.2420140846e-1f) * m +
-             1.4249322787e-1f) * m - 1.6668057665e-1f) * m + 2.0000714765e-1f) * m - 2.4999993993e-1f) * m +
-       3.3333331174e-1f) * m * z;
+  const auto all = [](float c) { return splatTo<V>(c); };
+  V y = mulAdd(all(7.0376836292e-2f), m, all(-1.1514610310e-1f));
+  for (const float c : {1.1676998740e-1f, -1.2420140846e-1f, 1.4249322787e-1f, -1.6668057665e-1f, 2.0000714765e-1f,
+                        -2.4999993993e-1f, 3.3333331174e-1f})
+    y = mulAdd(y, m, all(c));
+  y = y * m * z;
   const V ef = __builtin_convertvector(e, V);
   y += kLn2Low * ef;
   y -= 0.5f * z;
