@@ -25,6 +25,7 @@ inline constexpr float kResonanceRadius = 1.4141995f;
 struct SectionPrototype {
   float a0 = 1.0f;
   float a1 = 2.0f;
+  float rootA0 = 1.0f;  // √a0: √(warp²·a0) is warp·√a0, one root a block instead of a set
 };
 
 // The prototypes of both sections at a resonance: the first section holds the damped
@@ -36,8 +37,9 @@ struct LatticeResonance {
   static LatticeResonance at(float resonance) {
     const float damping = kResonanceDamping * resonance;
     const float radius = kResonanceRadius * resonance;
-    return {{1.0f + damping + radius * radius, 2.0f + damping},
-            {1.0f - damping + radius * radius, 2.0f - damping}};
+    const float firstA0 = 1.0f + damping + radius * radius;
+    const float secondA0 = 1.0f - damping + radius * radius;
+    return {{firstA0, 2.0f + damping, std::sqrt(firstA0)}, {secondA0, 2.0f - damping, std::sqrt(secondA0)}};
   }
 };
 
@@ -62,7 +64,7 @@ struct LatticeSectionTaps {
     const V invD = 1.0f / d;
     LatticeSectionTaps k;
     k.s1 = lanes::clamp((p - 1.0f) * invOnePlusP, -maxReflection, maxReflection);
-    k.c1 = lanes::max(minCosine, 2.0f * lanes::sqrt(p) * invOnePlusP);
+    k.c1 = lanes::max(minCosine, 2.0f * (warp * section.rootA0) * invOnePlusP);
     k.s2 = lanes::clamp((p - ga1 + 1.0f) * invD, -maxReflection, maxReflection);
     k.c2 = lanes::max(minCosine, 2.0f * lanes::sqrt(ga1 * onePlusP) * invD);
     const V invCosines = 1.0f / (k.c1 * k.c2);
