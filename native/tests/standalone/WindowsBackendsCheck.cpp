@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "Gui/ComObject.h"
 #include "StandaloneHost.h"
 #include "WasapiBackend.h"
 #include "WinMmMidiBackend.h"
@@ -342,7 +343,49 @@ void checkHostOnWasapi() {
 
 }  // namespace
 
+// Two interfaces of the test's own, to see the COM helper's table answer each of them.
+struct IFirstProbe : IUnknown {
+  static constexpr GUID kIid = {0x5d1f7a10, 0x2b3c, 0x4d5e, {0x8f, 0x90, 0xa1, 0xb2, 0xc3, 0xd4, 0xe5, 0xf6}};
+  virtual int STDMETHODCALLTYPE first() = 0;
+};
+struct ISecondProbe : IUnknown {
+  static constexpr GUID kIid = {0x5d1f7a11, 0x2b3c, 0x4d5e, {0x8f, 0x90, 0xa1, 0xb2, 0xc3, 0xd4, 0xe5, 0xf6}};
+  virtual int STDMETHODCALLTYPE second() = 0;
+};
+class Probe final : public strobe95::ComObject<Probe, IFirstProbe, ISecondProbe> {
+ public:
+  explicit Probe(bool& gone) : gone_(gone) {}
+  ~Probe() { gone_ = true; }
+  int STDMETHODCALLTYPE first() override { return 1; }
+  int STDMETHODCALLTYPE second() override { return 2; }
+
+ private:
+  bool& gone_;
+};
+
+// What Windows relies on from every object we hand it: each interface and IUnknown
+// answered with a counted reference, anything else refused with a null pointer, and the
+// object gone with its last reference.
+void checkComObject() {
+  bool gone = false;
+  auto* probe = new Probe(gone);
+  void* second = nullptr;
+  void* unknown = nullptr;
+  void* other = &gone;
+  check(probe->QueryInterface(ISecondProbe::kIid, &second) == S_OK && static_cast<ISecondProbe*>(second)->second() == 2,
+        "a COM object answers its second interface");
+  check(probe->QueryInterface(IID_IUnknown, &unknown) == S_OK &&
+            static_cast<IFirstProbe*>(unknown) == static_cast<IFirstProbe*>(probe),
+        "and IUnknown with its first");
+  check(probe->QueryInterface(IID_IClassFactory, &other) == E_NOINTERFACE && other == nullptr,
+        "and refuses another with a null pointer");
+  check(static_cast<IUnknown*>(unknown)->Release() == 2 && static_cast<ISecondProbe*>(second)->Release() == 1 && !gone,
+        "each answer holds a reference");
+  check(probe->Release() == 0 && gone, "the last release deletes it");
+}
+
 int main(int argc, char** argv) {
+  checkComObject();
   if (argc < 2) {
     std::printf("usage: strobe95_windows_backends_check.exe <recording> | --no-devices\n");
     return 2;

@@ -5,6 +5,7 @@
 #include <string>
 #include <utility>
 
+#include "ComObject.h"
 #include "Resources.h"
 #include "WebView.h"
 #include "WebView2Runtime.h"
@@ -39,31 +40,15 @@ std::string narrow(const wchar_t* text) {
   return out;
 }
 
-// A COM object with one Invoke, forwarding to a function; reference counted as COM wants.
+// A COM object with one Invoke, forwarding to a function.
 template <typename Interface, typename... Args>
-class Handler final : public Interface {
+class Handler final : public ComObject<Handler<Interface, Args...>, Interface> {
  public:
   explicit Handler(std::function<HRESULT(Args...)> invoke) : invoke_(std::move(invoke)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (iid == IID_IUnknown || iid == Interface::kIid) {
-      *out = static_cast<Interface*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE Invoke(Args... args) override { return invoke_(args...); }
 
  private:
   std::function<HRESULT(Args...)> invoke_;
-  ULONG references_ = 1;
 };
 
 template <typename Interface, typename... Args, typename Fn>

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "Gui/ComObject.h"
 #include "InputRing.h"
 #include "SampleFormat.h"
 
@@ -71,25 +72,10 @@ SampleFormat formatOf(const WAVEFORMATEX* format) {
 }
 
 // Forwards the endpoint notifications the host cares about; system threads call it.
-class NotificationClient final : public IMMNotificationClient {
+class NotificationClient final : public ComObject<NotificationClient, IMMNotificationClient> {
  public:
   explicit NotificationClient(std::function<void()> notify) : notify_(std::move(notify)) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
-    if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, __uuidof(IMMNotificationClient))) {
-      *out = static_cast<IMMNotificationClient*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-  ULONG STDMETHODCALLTYPE Release() override {
-    const ULONG left = --references_;
-    if (left == 0) delete this;
-    return left;
-  }
   HRESULT STDMETHODCALLTYPE OnDeviceStateChanged(LPCWSTR, DWORD) override { return forward(); }
   HRESULT STDMETHODCALLTYPE OnDeviceAdded(LPCWSTR) override { return forward(); }
   HRESULT STDMETHODCALLTYPE OnDeviceRemoved(LPCWSTR) override { return forward(); }
@@ -113,7 +99,6 @@ class NotificationClient final : public IMMNotificationClient {
     return S_OK;
   }
 
-  std::atomic<ULONG> references_{1};
   std::mutex mutex_;
   std::function<void()> notify_;  // system threads call it, under mutex_
 };
