@@ -19,7 +19,8 @@ packages=(
   python3                      # turns the Wine checks' screenshots into PNG
   zip unzip                    # the Windows release archive
 )
-# The page tests' driver needs a Node with npm; the machine image may bring its own.
+# The build's script bundler and the page tests' driver need a Node with npm; the machine
+# image may bring its own.
 command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
@@ -32,8 +33,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-# The page tests' driver and the fonts, at the versions package-lock.json pins; no browser
-# is downloaded, the tests drive Debian's Chromium.
+# The page tests' driver, the script bundler and the fonts, at the versions
+# package-lock.json pins; no browser is downloaded, the tests drive Debian's Chromium.
 root="$(cd "$(dirname "$0")/.." && pwd)"
 if [ -f "$root/package-lock.json" ]; then
   (cd "$root" && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund)

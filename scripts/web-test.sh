@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Converts the faceplate's fonts to TrueType under build/web/fonts, then runs the page's
+# Converts the faceplate's fonts to TrueType under build/web/fonts and bundles its script
+# into build/web/gui.js with the command the plugin's build uses, then runs the page's
 # tests in headless Chromium. Needs `chromium`, `woff2` and the npm packages (`npm ci`).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,6 +21,8 @@ convert_font() {  # npm package, WOFF2 file in it, served name
 convert_font @fontsource-variable/orbitron orbitron-latin-wght-normal.woff2 Orbitron
 convert_font @fontsource/press-start-2p press-start-2p-latin-400-normal.woff2 PressStart2P
 convert_font @fontsource/vt323 vt323-latin-400-normal.woff2 VT323
+
+node scripts/bundle-faceplate.mjs build/web/gui.js
 
 [ "${1:-}" = "--fonts-only" ] && exit 0
 node --test --test-concurrency=1 web/tests/*.test.mjs

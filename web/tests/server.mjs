@@ -7,11 +7,12 @@ import { fileURLToPath } from "node:url";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 export const webDir = path.resolve(here, "..");
-const fontDir = path.resolve(webDir, "../build/web/fonts");
+const builtDir = path.resolve(webDir, "../build/web");  // what scripts/web-test.sh makes
+const fontDir = path.join(builtDir, "fonts");
 
 const kResources = {
   "/": [path.join(webDir, "index.html"), "text/html"],
-  "/gui.js": [path.join(webDir, "gui.js"), "text/javascript"],
+  "/gui.js": [path.join(builtDir, "gui.js"), "text/javascript"],
   "/parameters.json": [path.join(webDir, "parameters.json"), "application/json"],
   "/fonts/Orbitron.ttf": [path.join(fontDir, "Orbitron.ttf"), "font/ttf"],
   "/fonts/PressStart2P.ttf": [path.join(fontDir, "PressStart2P.ttf"), "font/ttf"],

@@ -2,6 +2,7 @@
 // the state object, the bridge's messages, sizes and the clap.gui answers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -74,6 +75,24 @@ TEST(FaceplateResources, CarryTheirFilesAndTypes) {
   const HttpHeaders expected = {
       {"Content-Type", "text/html"}, {"Cache-Control", "no-store"}, {"Access-Control-Allow-Origin", "*"}};
   EXPECT_EQ(headers, expected);
+}
+
+// The build bundles the script from modules; a module it does not know it depends on
+// would leave an old script embedded, and a bundle that changed with the directory it
+// was made in would differ from the one the page tests play. This runs the bundler again,
+// from elsewhere, and wants the embedded bytes back.
+TEST(FaceplateResources, ScriptIsTheBundleOfTheCurrentModules) {
+  const std::string command = std::string("'") + STROBE95_NODE + "' '" + STROBE95_BUNDLER + "' -";
+  FILE* bundler = popen(command.c_str(), "r");
+  ASSERT_NE(bundler, nullptr);
+  std::string fresh;
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, bundler)) > 0;) fresh.append(chunk, n);
+  ASSERT_EQ(pclose(bundler), 0) << command;
+  const auto script = fetchFaceplateResource("/gui.js");
+  const std::string embedded(script->bytes.begin(), script->bytes.end());
+  // Not EXPECT_EQ: two 35 kB scripts side by side would bury the message.
+  EXPECT_TRUE(embedded == fresh) << "embedded " << embedded.size() << " bytes, bundled now " << fresh.size();
 }
 
 class Bindings : public ::testing::Test {

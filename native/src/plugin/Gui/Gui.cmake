@@ -1,5 +1,6 @@
-# The faceplate host: its sources in strobe95_core, the page and fonts embedded as byte
-# tables, and the platform's web view backend. Included from native/CMakeLists.txt.
+# The faceplate host: its sources in strobe95_core, the page, its bundled script and the
+# fonts embedded as byte tables, and the platform's web view backend. Included from
+# native/CMakeLists.txt.
 set(gui_dir "${CMAKE_CURRENT_SOURCE_DIR}/src/plugin/Gui")
 set(gui_generated "${CMAKE_CURRENT_BINARY_DIR}/generated/faceplate")
 file(MAKE_DIRECTORY "${gui_generated}/fonts")
@@ -41,9 +42,26 @@ foreach(entry IN LISTS font_sources)
   list(APPEND font_files "${ttf}")
 endforeach()
 
+# The script is written as modules under web/src and served as one file, bundled here on
+# the build machine (the cross build too) by the same command the page tests use.
+set(esbuild_package "${PROJECT_SOURCE_DIR}/node_modules/esbuild/package.json")
+if(NOT EXISTS "${esbuild_package}")
+  message(FATAL_ERROR "esbuild, which bundles the faceplate's script, is missing: "
+    "run `npm ci` in ${PROJECT_SOURCE_DIR}")
+endif()
+find_program(NODE node REQUIRED)
+set(bundle_command "${PROJECT_SOURCE_DIR}/scripts/bundle-faceplate.mjs")
+file(GLOB faceplate_modules CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/web/src/*")
+add_custom_command(
+  OUTPUT "${gui_generated}/gui.js"
+  COMMAND "${NODE}" "${bundle_command}" "${gui_generated}/gui.js"
+  DEPENDS ${faceplate_modules} "${bundle_command}" "${esbuild_package}"
+  COMMENT "Bundling the faceplate's script"
+  VERBATIM)
+
 set(faceplate_assets
   "kFaceplatePage=${PROJECT_SOURCE_DIR}/web/index.html"
-  "kFaceplateScript=${PROJECT_SOURCE_DIR}/web/gui.js"
+  "kFaceplateScript=${gui_generated}/gui.js"
   "kPanelDescription=${PROJECT_SOURCE_DIR}/web/parameters.json"
   "kOrbitronFont=${gui_generated}/fonts/Orbitron.ttf"
   "kPressStart2PFont=${gui_generated}/fonts/PressStart2P.ttf"
@@ -54,7 +72,7 @@ add_custom_command(
   OUTPUT "${gui_generated}/FaceplateAssets.inc"
   COMMAND "${CMAKE_COMMAND}" "-DOUTPUT=${gui_generated}/FaceplateAssets.inc"
           "-DASSETS=${faceplate_assets}" -P "${gui_dir}/EmbedAssets.cmake"
-  DEPENDS "${PROJECT_SOURCE_DIR}/web/index.html" "${PROJECT_SOURCE_DIR}/web/gui.js"
+  DEPENDS "${PROJECT_SOURCE_DIR}/web/index.html" "${gui_generated}/gui.js"
           "${PROJECT_SOURCE_DIR}/web/parameters.json" ${font_files} "${gui_dir}/EmbedAssets.cmake"
   COMMENT "Embedding the faceplate page, script, panel description and fonts"
   VERBATIM)
