@@ -1,5 +1,7 @@
 #include "MidiPortNames.h"
 
+#include <fmt/format.h>
+
 #include <map>
 
 namespace strobe95::standalone {
@@ -10,7 +12,7 @@ std::vector<MidiPortInfo> nameMidiPorts(const std::vector<MidiDeviceName>& devic
   for (const MidiDeviceName& device : devices) {
     const uint32_t k = ++seen[device.name];
     const std::string number = std::to_string(k);
-    ports.push_back({device.name + "#" + number, k == 1 ? device.name : device.name + " (" + number + ")",
+    ports.push_back({device.name + "#" + number, k == 1 ? device.name : fmt::format("{} ({})", device.name, k),
                      device.name + " " + std::to_string(device.deviceIndex), device.deviceIndex});
   }
   return ports;

@@ -1,5 +1,7 @@
 #include "MidiPortRows.h"
 
+#include <fmt/format.h>
+
 #include "DeviceChoice.h"
 
 namespace strobe95::standalone {
@@ -19,7 +21,7 @@ std::vector<MidiPortRow> midiPortRows(const std::vector<MidiPortInfo>& ports, co
     }
     if (entry.id.empty() && entry.name.empty()) continue;
     const std::string& shown = entry.name.empty() ? entry.id : entry.name;
-    absent.push_back({shown + " (not connected)", {}, entry, plain, true});
+    absent.push_back({fmt::format("{} (not connected)", shown), {}, entry, plain, true});
   }
   rows.insert(rows.end(), absent.begin(), absent.end());
   return rows;

@@ -1,5 +1,7 @@
 #include "SettingsForm.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "SettingsLists.h"
@@ -150,7 +152,7 @@ void SettingsForm::fillInputChannels(uint32_t keepFirst) {
 void SettingsForm::fillRates(uint32_t keepRate) {
   rateValues_ = commonRates(output(), input());
   rates.labels.clear();
-  for (const uint32_t rate : rateValues_) rates.labels.push_back(std::to_string(rate));
+  for (const uint32_t rate : rateValues_) rates.labels.push_back(fmt::to_string(rate));
   rates.selected = indexOf(rateValues_, selectedRate(rateValues_, keepRate));
 }
 

@@ -1,17 +1,15 @@
 #include "SettingsLists.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
-#include <cstdio>
 #include <map>
 
 namespace strobe95::standalone {
 namespace {
 
-std::string milliseconds(uint32_t frames, uint32_t rate) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f ms", rate ? frames * 1000.0 / rate : 0.0);
-  return text;
-}
+// The labels' milliseconds, written by fmt, whose decimal point no locale changes.
+double milliseconds(uint32_t frames, uint32_t rate) { return rate ? frames * 1000.0 / rate : 0.0; }
 
 }  // namespace
 
@@ -20,16 +18,15 @@ std::vector<std::string> deviceLabels(const std::vector<std::string>& names) {
   std::vector<std::string> labels;
   for (const auto& name : names) {
     const int k = ++seen[name];
-    labels.push_back(k == 1 ? name : name + " (" + std::to_string(k) + ")");
+    labels.push_back(k == 1 ? name : fmt::format("{} ({})", name, k));
   }
   return labels;
 }
 
 std::string channelChoiceLabel(const char* side, const ChannelChoice& choice) {
-  const std::string first = std::string(side) + " " + std::to_string(choice.first + 1);
-  if (choice.count < 2) return first;
-  // Both labels share "Output " up to their last space: it is written once.
-  return first + " + " + std::to_string(choice.first + choice.count);
+  if (choice.count < 2) return fmt::format("{} {}", side, choice.first + 1);
+  // A pair names its side once: "Output 1 + 2".
+  return fmt::format("{} {} + {}", side, choice.first + 1, choice.first + choice.count);
 }
 
 std::vector<uint32_t> commonRates(const AudioDeviceInfo* output, const AudioDeviceInfo* input) {
@@ -59,7 +56,7 @@ std::vector<BufferItem> bufferItems(const AudioDeviceInfo* output, const AudioDe
   std::vector<BufferItem> items;
   for (const uint32_t frames : kOfferedBufferSizes) {
     if (frames < smallest || frames > largest) continue;
-    items.push_back({frames, std::to_string(frames) + " (" + milliseconds(frames, rate) + ")"});
+    items.push_back({frames, fmt::format("{} ({:.1f} ms)", frames, milliseconds(frames, rate))});
   }
   return items;
 }
@@ -75,9 +72,9 @@ std::string inputNote(const AudioDeviceInfo* chosenInput, bool pluginHasInputs, 
 }
 
 std::string latencyLine(const StreamResult& stream, bool inputOpen) {
-  std::string line = "Latency: ";
-  if (inputOpen) line += "in " + milliseconds(stream.inputLatency, stream.sampleRate) + ", ";
-  return line + "out " + milliseconds(stream.outputLatency, stream.sampleRate);
+  const double out = milliseconds(stream.outputLatency, stream.sampleRate);
+  if (!inputOpen) return fmt::format("Latency: out {:.1f} ms", out);
+  return fmt::format("Latency: in {:.1f} ms, out {:.1f} ms", milliseconds(stream.inputLatency, stream.sampleRate), out);
 }
 
 }  // namespace strobe95::standalone

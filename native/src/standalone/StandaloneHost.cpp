@@ -1,5 +1,7 @@
 #include "StandaloneHost.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
@@ -33,7 +35,7 @@ void keepSessionAside(const fs::path& directory) {
   std::error_code error;
   fs::copy_file(directory / kSessionStateFile, directory / kKeptSessionStateFile,
                 fs::copy_options::overwrite_existing, error);
-  if (error) writeDebugOutput("Unable to keep the last session aside: " + error.message() + "\n");
+  if (error) writeDebugOutput(fmt::format("Unable to keep the last session aside: {}\n", error.message()));
 }
 
 std::string stateBytes(const Clap::Plugin& plugin) {
@@ -138,7 +140,7 @@ std::shared_ptr<Clap::Plugin> createStandalonePlugin(const clap_plugin_entry_t* 
       host.settingsDirectory_ = settingsDirectoryUnder(*base, pluginId);
     } catch (const std::exception& error) {
       // Without its folder the standalone still plays; it only keeps no files.
-      writeDebugOutput(std::string("No settings folder: ") + error.what() + "\n");
+      writeDebugOutput(fmt::format("No settings folder: {}\n", error.what()));
     }
   }
   host.loadSettings();
@@ -157,7 +159,7 @@ std::shared_ptr<Clap::Plugin> createStandalonePlugin(const clap_plugin_entry_t* 
       createDirectories(directory);
       host.saveState(directory, kDefaultsStateFile);
     } catch (const std::exception& error) {
-      writeDebugOutput(std::string("Unable to keep the defaults state: ") + error.what() + "\n");
+      writeDebugOutput(fmt::format("Unable to keep the defaults state: {}\n", error.what()));
     }
     std::error_code missing;
     if (host.pluginStatePersistence() == kPersistSession && fs::exists(directory / kSessionStateFile, missing)) {
@@ -169,7 +171,7 @@ std::shared_ptr<Clap::Plugin> createStandalonePlugin(const clap_plugin_entry_t* 
         if (bytes && *bytes != stateBytes(*plugin)) keepSessionAside(directory);
       } catch (const std::exception& error) {
         // The plugin runs from its own defaults; a broken file must not stop the program.
-        writeDebugOutput(std::string("Unable to restore the last session: ") + error.what() + "\n");
+        writeDebugOutput(fmt::format("Unable to restore the last session: {}\n", error.what()));
         keepSessionAside(directory);
       }
     }
@@ -194,7 +196,7 @@ void StandaloneHost::keepSessionState() {
     saveState(*settingsDirectory_, kSessionStateFile);
   } catch (const std::exception& error) {
     // The rest of the shutdown must still run: audio stops, the plugin is destroyed.
-    writeDebugOutput(std::string("Unable to keep the session: ") + error.what() + "\n");
+    writeDebugOutput(fmt::format("Unable to keep the session: {}\n", error.what()));
   }
 }
 
@@ -407,7 +409,9 @@ bool StandaloneHost::loadState(const fs::path& folder, const fs::path& fileName)
   const clap_istream_t stream{&context, InputStream::read};
   const bool loaded = plugin_->extensions().state->load(plugin_->plugin(), &stream);
   if (in.bad()) throw std::ios_base::failure(streamFailureText(in.rdstate()));
-  if (!loaded) throw std::runtime_error("the plugin could not use the state in " + path.filename().string());
+  if (!loaded) {
+    throw std::runtime_error(fmt::format("the plugin could not use the state in {}", path.filename().string()));
+  }
   return true;
 }
 

@@ -1,5 +1,7 @@
 #include "StateCommands.h"
 
+#include <fmt/format.h>
+
 #include <system_error>
 
 #include "DebugOutput.h"
@@ -12,7 +14,7 @@ std::optional<std::string> saveStateFile(StandaloneHost& host, const fs::path& f
   try {
     host.saveState(file.parent_path(), file.filename());
   } catch (const std::exception& error) {
-    return std::string("Unable to save state: ") + error.what();
+    return fmt::format("Unable to save state: {}", error.what());
   }
   return std::nullopt;
 }
@@ -23,7 +25,7 @@ std::optional<std::string> loadStateFile(StandaloneHost& host, const fs::path& f
   try {
     host.loadState(file.parent_path(), file.filename());
   } catch (const std::exception& error) {
-    return std::string("Unable to load state: ") + error.what();
+    return fmt::format("Unable to load state: {}", error.what());
   }
   return std::nullopt;
 }
@@ -35,7 +37,7 @@ std::optional<std::string> resetState(StandaloneHost& host) {
   try {
     host.loadState(*directory, kDefaultsStateFile);
   } catch (const std::exception& error) {
-    return std::string("Unable to reset state: ") + error.what();
+    return fmt::format("Unable to reset state: {}", error.what());
   }
   return std::nullopt;
 }
@@ -45,7 +47,7 @@ bool toggleSessionRestore(StandaloneHost& host) {
   try {
     host.setPluginStatePersistence(next);
   } catch (const std::exception& error) {
-    writeDebugOutput(std::string("Unable to save the settings file: ") + error.what() + "\n");
+    writeDebugOutput(fmt::format("Unable to save the settings file: {}\n", error.what()));
   }
   return host.pluginStatePersistence() == kPersistSession;
 }

@@ -1,6 +1,8 @@
 // What the Audio/MIDI settings window lists for given devices.
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "MidiPortRows.h"
 #include "SettingsLists.h"
 
@@ -94,6 +96,24 @@ TEST(SettingsLists, TheLatencyLineNamesTheOpenSides) {
   stream.outputLatency = 512;
   EXPECT_EQ(latencyLine(stream, true), "Latency: in 5.3 ms, out 10.7 ms");
   EXPECT_EQ(latencyLine(stream, false), "Latency: out 10.7 ms");
+}
+
+// GTK sets the Linux program's locale from the user's environment; a decimal comma there
+// must not reach the labels, which read the same as the Windows program's.
+TEST(SettingsLists, MillisecondsKeepTheirPointInACommaLocale) {
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
+  StreamResult stream;
+  stream.sampleRate = 48000;
+  stream.inputLatency = 256;
+  stream.outputLatency = 512;
+  const std::string line = latencyLine(stream, true);
+  const AudioDeviceInfo out = device({48000});
+  std::vector<std::string> texts;
+  for (const auto& item : bufferItems(&out, nullptr, 48000)) texts.push_back(item.label);
+  std::setlocale(LC_ALL, "C");
+  EXPECT_EQ(line, "Latency: in 5.3 ms, out 10.7 ms");
+  ASSERT_FALSE(texts.empty());
+  EXPECT_EQ(texts.back(), "512 (10.7 ms)");
 }
 
 // The MIDI list as the window shows it, and what OK makes of its check marks. The record

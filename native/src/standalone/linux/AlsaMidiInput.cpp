@@ -1,6 +1,7 @@
 #include "AlsaMidiInput.h"
 
 #include <alsa/asoundlib.h>
+#include <fmt/format.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -111,7 +112,7 @@ std::vector<MidiPortInfo> AlsaMidiInput::ports() {
         }
         MidiPortInfo info;
         const std::string clientName = snd_seq_client_info_get_name(client);
-        info.name = clientName + ": " + snd_seq_port_info_get_name(port);
+        info.name = fmt::format("{}: {}", clientName, snd_seq_port_info_get_name(port));
         info.id = kAlsaSequencerPrefix + info.name;
         info.legacyName = std::to_string(id) + ":" + std::to_string(snd_seq_port_info_get_port(port));
         info.deviceIndex = uint32_t(found.size());
@@ -124,7 +125,7 @@ std::vector<MidiPortInfo> AlsaMidiInput::ports() {
   for (const std::string& name : rawInputNames()) {
     MidiPortInfo info;
     info.id = kAlsaRawPrefix + name;
-    info.name = "Raw MIDI " + name;
+    info.name = fmt::format("Raw MIDI {}", name);
     info.legacyName = name;
     info.deviceIndex = uint32_t(found.size());
     found.push_back(info);

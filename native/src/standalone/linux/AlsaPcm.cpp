@@ -1,5 +1,7 @@
 #include "AlsaPcm.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -33,7 +35,7 @@ class HwParams {
   snd_pcm_hw_params_t* params_ = nullptr;
 };
 
-std::string alsaError(const char* what, int code) { return std::string(what) + ": " + snd_strerror(code); }
+std::string alsaError(const std::string& what, int code) { return fmt::format("{}: {}", what, snd_strerror(code)); }
 
 }  // namespace
 
@@ -81,7 +83,7 @@ std::vector<PcmDevice> listPcmDevices() {
         for (snd_pcm_stream_t direction : {SND_PCM_STREAM_PLAYBACK, SND_PCM_STREAM_CAPTURE}) {
           snd_pcm_info_set_stream(pcmInfo, direction);
           if (snd_ctl_pcm_info(control, pcmInfo) >= 0) {
-            name = cardName + ": " + snd_pcm_info_get_name(pcmInfo);
+            name = fmt::format("{}: {}", cardName, snd_pcm_info_get_name(pcmInfo));
             break;
           }
         }
@@ -101,7 +103,7 @@ bool PcmStream::open(const std::string& device, snd_pcm_stream_t direction, uint
   int code = snd_pcm_open(&pcm_, device.c_str(), direction, 0);
   if (code < 0) {
     pcm_ = nullptr;
-    error = alsaError(("ALSA could not open " + device).c_str(), code);
+    error = alsaError(fmt::format("ALSA could not open {}", device), code);
     return false;
   }
   HwParams params;
@@ -119,14 +121,14 @@ bool PcmStream::open(const std::string& device, snd_pcm_stream_t direction, uint
   snd_pcm_uframes_t bufferFrames = period * kPeriods;
   int dir = 0;
   if (format_ == SampleFormat::Unusable) {
-    error = device + " takes none of the sample formats the host converts.";
+    error = fmt::format("{} takes none of the sample formats the host converts.", device);
   } else if ((code = snd_pcm_hw_params_set_channels(pcm_, params.get(), channels)) < 0) {
-    error = alsaError((device + " does not take " + std::to_string(channels) + " channels").c_str(), code);
+    error = alsaError(fmt::format("{} does not take {} channels", device, channels), code);
   } else if ((code = snd_pcm_hw_params_set_rate_near(pcm_, params.get(), &actualRate, &dir)) < 0 ||
              (code = snd_pcm_hw_params_set_period_size_near(pcm_, params.get(), &periodFrames, &dir)) < 0 ||
              (code = snd_pcm_hw_params_set_buffer_size_near(pcm_, params.get(), &bufferFrames)) < 0 ||
              (code = snd_pcm_hw_params(pcm_, params.get())) < 0) {
-    error = alsaError(("ALSA could not set up " + device).c_str(), code);
+    error = alsaError(fmt::format("ALSA could not set up {}", device), code);
   } else {
     snd_pcm_hw_params_get_period_size(params.get(), &periodFrames, &dir);
     channels_ = channels;

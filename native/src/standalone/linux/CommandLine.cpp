@@ -1,5 +1,7 @@
 #include "CommandLine.h"
 
+#include <fmt/format.h>
+
 #include "DeviceListing.h"
 
 namespace strobe95::standalone::linux_standalone {
@@ -21,19 +23,20 @@ CommandLine parseCommandLine(const std::vector<std::string>& arguments) {
 }
 
 std::string helpText(const std::string& version) {
-  return "STROBE-95 " + version +
-         ", a synthesizer for 1990s rave sounds, played through JACK\n"
-         "\n"
-         "Usage: strobe-95 [--no-window] [--list-audio-devices] [--help]\n"
-         "\n"
-         "  --no-window           play as a sound module without a window, until\n"
-         "                        interrupted (Ctrl+C) or terminated\n"
-         "  --list-audio-devices  print every audio device and MIDI port, with the ids\n"
-         "                        and names the settings file stores, and exit\n"
-         "  --help                print this and exit\n"
-         "\n"
-         "Settings and the last session live in\n"
-         "$XDG_CONFIG_HOME/clap-standalone-host/co.glowhaus.strobe95 (~/.config unless set).\n";
+  return fmt::format(
+      "STROBE-95 {}, a synthesizer for 1990s rave sounds, played through JACK\n"
+      "\n"
+      "Usage: strobe-95 [--no-window] [--list-audio-devices] [--help]\n"
+      "\n"
+      "  --no-window           play as a sound module without a window, until\n"
+      "                        interrupted (Ctrl+C) or terminated\n"
+      "  --list-audio-devices  print every audio device and MIDI port, with the ids\n"
+      "                        and names the settings file stores, and exit\n"
+      "  --help                print this and exit\n"
+      "\n"
+      "Settings and the last session live in\n"
+      "$XDG_CONFIG_HOME/clap-standalone-host/co.glowhaus.strobe95 (~/.config unless set).\n",
+      version);
 }
 
 }  // namespace strobe95::standalone::linux_standalone

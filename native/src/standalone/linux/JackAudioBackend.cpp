@@ -1,5 +1,6 @@
 #include "JackAudioBackend.h"
 
+#include <fmt/format.h>
 #include <jack/jack.h>
 
 #include <algorithm>
@@ -113,7 +114,7 @@ class JackAudioBackend final : public AudioBackend, JackCycle {
                     std::string& error) {
     jack_port_t* port = jack_port_register(client_->handle(), name.c_str(), JACK_DEFAULT_AUDIO_TYPE, flags, 0);
     if (!port) {
-      error = "JACK refused the port " + name + ".";
+      error = fmt::format("JACK refused the port {}.", name);
       closeStream();
       return false;
     }

@@ -9,6 +9,8 @@
 #include <mmdeviceapi.h>
 #include <windows.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -331,18 +333,18 @@ bool WasapiBackend::openSide(Side& side, const std::string& id, bool output, uin
   side.name = nameOf(id, output);
   side.window = {SampleFormat::Unusable, 0, first, count};
   if (FAILED(enumerator_->GetDevice(wide(id).c_str(), &side.device))) {
-    error = "The audio device " + side.name + " is not there.";
+    error = fmt::format("The audio device {} is not there.", side.name);
     return false;
   }
   DWORD state = 0;
   if (FAILED(side.device->GetState(&state)) || state != DEVICE_STATE_ACTIVE) {
-    error = "The audio device " + side.name + " is not connected or is disabled.";
+    error = fmt::format("The audio device {} is not connected or is disabled.", side.name);
     return false;
   }
   if (FAILED(side.device->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr,
                                    reinterpret_cast<void**>(&side.client)))) {
     side.client = nullptr;
-    error = "The audio device " + side.name + " could not be opened.";
+    error = fmt::format("The audio device {} could not be opened.", side.name);
     return false;
   }
   return true;
@@ -351,13 +353,13 @@ bool WasapiBackend::openSide(Side& side, const std::string& id, bool output, uin
 bool WasapiBackend::initialiseSide(Side& side, uint32_t rate, uint32_t block, bool eventDriven, std::string& error) {
   WAVEFORMATEX* mix = nullptr;
   if (FAILED(side.client->GetMixFormat(&mix))) {
-    error = "The audio device " + side.name + " does not report its format.";
+    error = fmt::format("The audio device {} does not report its format.", side.name);
     return false;
   }
   const uint32_t mixChannels = mix->nChannels;
   if (side.window.first + side.window.count > mixChannels) {
-    error = "The audio device " + side.name + " has " + std::to_string(mixChannels) + " channels, not " +
-            std::to_string(side.window.first + side.window.count) + ".";
+    error = fmt::format("The audio device {} has {} channels, not {}.", side.name, mixChannels,
+                        side.window.first + side.window.count);
     CoTaskMemFree(mix);
     return false;
   }
@@ -389,7 +391,7 @@ bool WasapiBackend::initialiseSide(Side& side, uint32_t rate, uint32_t block, bo
         side.client = nullptr;
         release(client3);
         CoTaskMemFree(mix);
-        error = "The audio device " + side.name + " could not be opened.";
+        error = fmt::format("The audio device {} could not be opened.", side.name);
         return false;
       }
     }
@@ -417,8 +419,7 @@ bool WasapiBackend::initialiseSide(Side& side, uint32_t rate, uint32_t block, bo
                                                reinterpret_cast<WAVEFORMATEX*>(&wanted), nullptr);
     if (FAILED(hr)) {
       CoTaskMemFree(mix);
-      error = "The audio device " + side.name + " could not be opened at " + std::to_string(rate) + " Hz (" +
-              hresultText(hr) + ").";
+      error = fmt::format("The audio device {} could not be opened at {} Hz ({}).", side.name, rate, hresultText(hr));
       return false;
     }
     side.periodFrames = defaultFrames;
@@ -427,12 +428,12 @@ bool WasapiBackend::initialiseSide(Side& side, uint32_t rate, uint32_t block, bo
   if (eventDriven) {
     side.event = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     if (!side.event || FAILED(side.client->SetEventHandle(side.event))) {
-      error = "The audio device " + side.name + " could not be opened.";
+      error = fmt::format("The audio device {} could not be opened.", side.name);
       return false;
     }
   }
   if (format == SampleFormat::Unusable) {
-    error = "The audio device " + side.name + " has a sample format this application cannot use.";
+    error = fmt::format("The audio device {} has a sample format this application cannot use.", side.name);
     return false;
   }
   side.window.format = format;
@@ -475,7 +476,7 @@ bool WasapiBackend::openStream(const StreamParameters& params, StreamResult& res
   Side& primary = useOutput ? output_ : input_;
   WAVEFORMATEX* mix = nullptr;
   if (FAILED(primary.client->GetMixFormat(&mix))) {
-    error = "The audio device " + primary.name + " does not report its format.";
+    error = fmt::format("The audio device {} does not report its format.", primary.name);
     return fail();
   }
   REFERENCE_TIME defaultPeriod = 0, minimumPeriod = 0;
@@ -537,7 +538,7 @@ bool WasapiBackend::startStream(AudioStreamCallback* callback, std::string& erro
     if (!side->used()) continue;
     const HRESULT hr = side->client->Start();
     if (FAILED(hr)) {
-      error = "The audio stream could not be started (" + hresultText(hr) + ").";
+      error = fmt::format("The audio stream could not be started ({}).", hresultText(hr));
       if (input_.used()) input_.client->Stop();
       return false;
     }

@@ -1,6 +1,7 @@
 // strobe-95: the plugin's own code hosted in-process through its own entry, on JACK or
 // ALSA, in a window with the faceplate or as a sound module that plays until it is
 // interrupted or terminated.
+#include <fmt/format.h>
 #include <gtk/gtk.h>
 #include <signal.h>
 
@@ -52,7 +53,7 @@ void takeFirstLaunchDefaults(StandaloneHost& host) {
   try {
     if (!host.saveSettings()) say("unable to save the settings file");
   } catch (const std::exception& error) {
-    say(std::string("unable to save the settings file: ") + error.what());
+    say(fmt::format("unable to save the settings file: {}", error.what()));
   }
 }
 
@@ -71,7 +72,7 @@ void playUntilStopped(StandaloneHost& host, const sigset_t& stopSignals, LinuxMi
 int run(int argc, char** argv) {
   const CommandLine line = parseCommandLine(std::vector<std::string>(argv + 1, argv + argc));
   if (line.unknown) {
-    say("unknown argument '" + *line.unknown + "' (see strobe-95 --help)");
+    say(fmt::format("unknown argument '{}' (see strobe-95 --help)", *line.unknown));
     return kExitUsage;
   }
   if (line.help) {
@@ -131,7 +132,7 @@ int run(int argc, char** argv) {
   try {
     if (!host.saveSettings()) say("unable to save the settings file");
   } catch (const std::exception& error) {
-    say(std::string("unable to save the settings file: ") + error.what());
+    say(fmt::format("unable to save the settings file: {}", error.what()));
   }
   // As a closed main window ends the program: the session kept, audio stopped.
   StandaloneHost::shutdown();
@@ -144,7 +145,7 @@ int main(int argc, char** argv) {
   try {
     return run(argc, argv);
   } catch (const std::exception& error) {
-    say(std::string("stopped: ") + error.what());
+    say(fmt::format("stopped: {}", error.what()));
     StandaloneHost::shutdown();
     return 1;
   }

@@ -1,5 +1,7 @@
 #include "SettingsDialog.h"
 
+#include <fmt/format.h>
+
 #include <utility>
 
 namespace strobe95::standalone::linux_standalone {
@@ -204,7 +206,7 @@ void SettingsDialog::showMidi() {
       gtk_list_box_insert(GTK_LIST_BOX(box), check, -1);
     }
     gtk_widget_show_all(box);
-    gtk_label_set_text(GTK_LABEL(label), rows.empty() ? (std::string(title) + "\n" + none).c_str() : title);
+    gtk_label_set_text(GTK_LABEL(label), rows.empty() ? fmt::format("{}\n{}", title, none).c_str() : title);
   };
   fill(midiInputs_, midiInputLabel_, form_.midiInputs, "MIDI Inputs:", " No MIDI inputs found");
   fill(midiOutputs_, midiOutputLabel_, form_.midiOutputs, "MIDI Outputs:", " No MIDI outputs found");

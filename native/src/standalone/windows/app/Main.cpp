@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <objbase.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <exception>
@@ -89,7 +91,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int showCommand) {
   try {
     exitCode = runProgram(showCommand);
   } catch (const std::exception& error) {
-    writeDebugOutput(std::string("STROBE-95 stopped: ") + error.what() + "\n");
+    writeDebugOutput(fmt::format("STROBE-95 stopped: {}\n", error.what()));
     // Audio stops and the session is kept even when the window could not be built.
     StandaloneHost::shutdown();
     MessageBoxW(nullptr, toWide(error.what()).c_str(), nullptr, MB_ICONERROR);

@@ -1,5 +1,7 @@
 #include "MainWindow.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -34,7 +36,7 @@ std::string systemErrorText(DWORD code) {
   const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
                                           FORMAT_MESSAGE_IGNORE_INSERTS,
                                       nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text = length ? toUtf8(std::wstring_view(buffer, length)) : "error " + std::to_string(code);
+  std::string text = length ? toUtf8(std::wstring_view(buffer, length)) : fmt::format("error {}", code);
   if (buffer) LocalFree(buffer);
   return text;
 }
@@ -84,12 +86,12 @@ void MainWindow::toggleSettingsWindow() {
 void MainWindow::build(int showCommand) {
   installHandlers();
   if (!createWindow(kMainWindowTitle, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, nullptr)) {
-    throw std::runtime_error("Unable to create the main window: " + systemErrorText(GetLastError()));
+    throw std::runtime_error(fmt::format("Unable to create the main window: {}", systemErrorText(GetLastError())));
   }
   settingsWindow_ = std::make_unique<SettingsWindow>(*this, *host_);
 
   timer_ = SetTimer(handle(), kServiceTimerId, kServicePeriodMs, nullptr);
-  if (!timer_) writeDebugOutput(systemErrorText(GetLastError()) + "\n");
+  if (!timer_) writeDebugOutput(fmt::format("{}\n", systemErrorText(GetLastError())));
 
   if (host_->loadSettings()) {
     if (host_->settings().window) {
@@ -116,7 +118,7 @@ void MainWindow::takeFirstLaunchDefaults() {
     if (!host_->saveSettings()) writeDebugOutput("Unable to save the settings file\n");
   } catch (const std::exception& error) {
     // An unwritable settings folder costs only the memory of this run's choices.
-    writeDebugOutput(std::string("Unable to save the settings file: ") + error.what() + "\n");
+    writeDebugOutput(fmt::format("Unable to save the settings file: {}\n", error.what()));
   }
 }
 
@@ -384,7 +386,7 @@ void MainWindow::showPendingAudioError() {
   }
   if (message.empty()) return;
   errorShowing_ = true;
-  showError(handle(), "Unable to configure audio: " + message);
+  showError(handle(), fmt::format("Unable to configure audio: {}", message));
   errorShowing_ = false;
 }
 
@@ -401,7 +403,7 @@ bool MainWindow::saveSettingsWithGeometry() {
   try {
     return host_->saveSettings();
   } catch (const std::exception& error) {
-    writeDebugOutput(std::string("Unable to save the settings file: ") + error.what() + "\n");
+    writeDebugOutput(fmt::format("Unable to save the settings file: {}\n", error.what()));
     return false;
   }
 }
@@ -414,7 +416,7 @@ void MainWindow::onDestroy() {
   if (gui_) gui_->destroy(clapPlugin_);
   gui_ = nullptr;
   editorShown_ = false;
-  if (timer_ && !KillTimer(handle(), timer_)) writeDebugOutput(systemErrorText(GetLastError()) + "\n");
+  if (timer_ && !KillTimer(handle(), timer_)) writeDebugOutput(fmt::format("{}\n", systemErrorText(GetLastError())));
   timer_ = 0;
   settingsWindow_.reset();
   clapPlugin_ = nullptr;

@@ -4,6 +4,8 @@
 #include <dwmapi.h>
 #include <uxtheme.h>
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -62,7 +64,8 @@ void SettingsWindow::createControls() {
   InitCommonControlsEx(&classes);
   const clap_plugin_t* plugin = host_.plugin() ? host_.plugin()->plugin() : nullptr;
   const std::string name = plugin && plugin->desc && plugin->desc->name ? plugin->desc->name : "";
-  heading_ = addControl(WC_STATICW, toWide("Audio/MIDI Setup for " + name).c_str(), WS_CHILD | WS_VISIBLE, kLabel);
+  heading_ = addControl(WC_STATICW, toWide(fmt::format("Audio/MIDI Setup for {}", name)).c_str(),
+                        WS_CHILD | WS_VISIBLE, kLabel);
 
   auto row = [&](const wchar_t* label, HWND control) { rows_.emplace_back(label ? addLabel(label) : nullptr, control); };
   row(L"Audio API:", apiList_ = addControl(WC_COMBOBOXW, L"", kDropDownStyle, kApiList));

@@ -3,6 +3,8 @@
 
 #include <commctrl.h>
 
+#include <fmt/xchar.h>
+
 #include "SettingsControls.h"
 
 namespace strobe95::standalone::windows_standalone {
@@ -57,7 +59,7 @@ void SettingsWindow::showMidi() {
       ListView_InsertItem(list, &item);
       ListView_SetCheckState(list, int(i), rows[i].checked);
     }
-    SetWindowTextW(label, rows.empty() ? (std::wstring(title) + L"\n" + none).c_str() : title);
+    SetWindowTextW(label, rows.empty() ? fmt::format(L"{}\n{}", title, none).c_str() : title);
   };
   fill(midiInputList_, form_.midiInputs, midiInputLabel_, L"MIDI Inputs:", L" No MIDI inputs found");
   fill(midiOutputList_, form_.midiOutputs, midiOutputLabel_, L"MIDI Outputs:", L" No MIDI outputs found");

@@ -1,5 +1,7 @@
 #include "Window.h"
 
+#include <fmt/format.h>
+
 #include <exception>
 #include <string>
 
@@ -81,9 +83,9 @@ LRESULT Window::dispatch(UINT message, WPARAM wParam, LPARAM lParam) {
   try {
     return handler->second(wParam, lParam);
   } catch (const std::exception& error) {
-    writeDebugOutput("Unhandled exception in window message " + std::to_string(message) + ": " + error.what() + "\n");
+    writeDebugOutput(fmt::format("Unhandled exception in window message {}: {}\n", message, error.what()));
   } catch (...) {
-    writeDebugOutput("Unhandled exception in window message " + std::to_string(message) + "\n");
+    writeDebugOutput(fmt::format("Unhandled exception in window message {}\n", message));
   }
   return 0;
 }
