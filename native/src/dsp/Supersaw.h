@@ -43,10 +43,10 @@ using SawPhases = lanes::Uint4;
 inline constexpr int kSawLanes = lanes::kWidth<SawFloats>;
 inline constexpr int kSawGroups = 8 / kSawLanes;
 
-// Per-block ratios and equal-power pan gains, the gains in the saws' lanes (the silent
-// eighth lane's are 0).
+// Per-block ratios and equal-power pan gains in the saws' lanes (the silent eighth lane's
+// are 0, which keeps it where it is).
 struct SupersawLayout {
-  std::array<float, kSupersawCount> ratio{};
+  std::array<SawFloats, kSawGroups> ratio{};
   std::array<SawFloats, kSawGroups> leftGains{};
   std::array<SawFloats, kSawGroups> rightGains{};
 };
@@ -54,12 +54,13 @@ struct SupersawLayout {
 inline SupersawLayout makeSupersawLayout(float detune, float width) {
   SupersawLayout layout;
   for (int j = 0; j < kSupersawCount; ++j) {
-    layout.ratio[j] = 1.0f + kSupersawDetune[j] * detune;
+    const int g = j / kSawLanes, lane = j % kSawLanes;
+    layout.ratio[g][lane] = 1.0f + kSupersawDetune[j] * detune;
     // At the centre both gains are 1/sqrt(2), which keeps the middle saw's power equal to
     // its neighbours' at every width.
     const float spread = kSupersawPan[j] * width;
-    layout.leftGains[j / kSawLanes][j % kSawLanes] = std::sqrt((1.0f + spread) * 0.5f);
-    layout.rightGains[j / kSawLanes][j % kSawLanes] = std::sqrt((1.0f - spread) * 0.5f);
+    layout.leftGains[g][lane] = std::sqrt((1.0f + spread) * 0.5f);
+    layout.rightGains[g][lane] = std::sqrt((1.0f - spread) * 0.5f);
   }
   return layout;
 }
@@ -77,11 +78,8 @@ class Supersaw {
   // increments between calls.
   void setPitch(const SupersawLayout& layout, float frequency, float invSampleRate, float sampleRate) {
 #if defined(__AVX2__)
-    // All seven in lanes, each as the loop below computes it; the silent lane's ratio is
-    // 0, which keeps it where it is.
-    SawFloats ratio{};
-    for (int j = 0; j < kSupersawCount; ++j) ratio[j] = layout.ratio[j];
-    const SawFloats f = lanes::abs(frequency * ratio);
+    // All seven in lanes, each as the loop below computes it.
+    const SawFloats f = lanes::abs(frequency * layout.ratio[0]);
     const SawFloats increment = f * invSampleRate;
     const SawFloats cycles = increment - _mm256_floor_ps(increment);
     const SawFloats units = cycles * kPhaseScale;
@@ -94,10 +92,10 @@ class Supersaw {
     wrapSlope_[0][kSawLanes - 1] = 0.0f;
 #else
     for (int j = 0; j < kSupersawCount; ++j) {
-      const float f = std::fabs(frequency * layout.ratio[j]);
+      const int g = j / kSawLanes, lane = j % kSawLanes;
+      const float f = std::fabs(frequency * layout.ratio[g][lane]);
       const float increment = f * invSampleRate;
       const PhaseStep step = splitPhaseStep(increment - std::floor(increment));
-      const int g = j / kSawLanes, lane = j % kSawLanes;
       increment_[g][lane] = increment;
       whole_[g][lane] = static_cast<uint32_t>(step.whole);
       remainder_[g][lane] = step.remainder;
