@@ -259,7 +259,7 @@ class DiodeLadder {
     const lanes::Float4 in = shapeLadderInput(x);
 #if defined(__AVX__)
     // Each half steps one channel as the four-lane step below does.
-    const auto both = [](lanes::Float4 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3, 0, 1, 2, 3); };
+    const auto both = [](const lanes::Float4& v) { return lanes::loadTwice(v); };
     const lanes::Float8 z = z_;
     // The input's share, known before the states, rides on the first state's product:
     // one step fewer on the chain from one sample's states to the next.

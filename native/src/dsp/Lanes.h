@@ -111,6 +111,24 @@ inline Float4 sqrt(Float4 x) {
 inline Float8 sqrt(Float8 x) { return _mm256_sqrt_ps(x); }
 #endif
 
+// {p[0], p[1], p[0], p[1]}: one load where the processor has one for it, where element
+// by element it would take two loads and two shuffles.
+inline Float4 loadPairTwice(const float* p) {
+#if defined(__SSE2__)
+  double pair;
+  __builtin_memcpy(&pair, p, sizeof pair);
+  return reinterpret_cast<Float4>(_mm_set1_pd(pair));
+#else
+  return Float4{p[0], p[1], p[0], p[1]};
+#endif
+}
+
+#if defined(__AVX__)
+// A vector of four in both halves of a vector of eight, straight from memory: one load,
+// where a shuffle of a loaded vector would also take the shuffle unit.
+inline Float8 loadTwice(const Float4& v) { return _mm256_broadcast_ps(reinterpret_cast<const __m128*>(&v)); }
+#endif
+
 // The first or the second four lanes of a vector of eight; a vector of four itself.
 template <class V>
 inline Float4 quarter(V v, int which) {

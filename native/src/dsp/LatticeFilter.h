@@ -77,15 +77,17 @@ struct LatticeSectionTaps {
   }
 };
 
-// Both sections' coefficients for one step of LatticeLowpass: lanes 0 and 1 hold the
-// first section's, lanes 2 and 3 the second's.
+// Both sections' coefficients for one step of LatticeLowpass, in its lanes: lanes 0 and 2
+// hold the second section's, lanes 1 and 3 the first's.
 struct LatticeStepCoefficients {
   lanes::Float4 s1, c1, s2, c2;
   lanes::Float4 inputTap, stateTap, secondTap, firstTap;
 };
 
-// A run of coefficient sets, each field of each section in an array of its own, so that
-// sets computed side by side are stored as whole vectors.
+// A run of coefficient sets. Each field is kept as pairs, {the first section's, the
+// second's} set after set, so that the second section's value of one set lies just before
+// the first's of the next: while the cutoff moves every sample a step takes each field in
+// one load, already in its lanes.
 template <int Capacity>
 class LatticeSets {
  public:
@@ -93,15 +95,24 @@ class LatticeSets {
   template <class V>
   void store(int at, const LatticeSectionTaps<V>& first, const LatticeSectionTaps<V>& second) {
     for (int f = 0; f < kFields; ++f) {
-      __builtin_memcpy(&first_[f][at], &(first.*kTaps<V>[f]), sizeof(V));
-      __builtin_memcpy(&second_[f][at], &(second.*kTaps<V>[f]), sizeof(V));
+      const V a = first.*kTaps<V>[f], b = second.*kTaps<V>[f];
+      V low, high;  // the pairs of the first and the second half of the lanes
+      if constexpr (lanes::kWidth<V> == 8) {
+        low = __builtin_shufflevector(a, b, 0, 8, 1, 9, 2, 10, 3, 11);
+        high = __builtin_shufflevector(a, b, 4, 12, 5, 13, 6, 14, 7, 15);
+      } else {
+        low = __builtin_shufflevector(a, b, 0, 4, 1, 5);
+        high = __builtin_shufflevector(a, b, 2, 6, 3, 7);
+      }
+      __builtin_memcpy(&pairs_[f][slot(at)], &low, sizeof(V));
+      __builtin_memcpy(&pairs_[f][slot(at)] + lanes::kWidth<V>, &high, sizeof(V));
     }
   }
 
   void put(int at, const LatticeStepCoefficients& k) {
     for (int f = 0; f < kFields; ++f) {
-      first_[f][at] = (k.*kSteps[f])[0];
-      second_[f][at] = (k.*kSteps[f])[2];
+      pairs_[f][slot(at)] = (k.*kSteps[f])[1];
+      pairs_[f][slot(at) + 1] = (k.*kSteps[f])[0];
     }
   }
 
@@ -110,9 +121,18 @@ class LatticeSets {
   LatticeStepCoefficients step(int now, int before) const {
     LatticeStepCoefficients k;
     for (int f = 0; f < kFields; ++f) {
-      const float a = first_[f][now], b = second_[f][before];
-      k.*kSteps[f] = lanes::Float4{a, a, b, b};
+      const float a = pairs_[f][slot(now)], b = pairs_[f][slot(before) + 1];
+      k.*kSteps[f] = lanes::Float4{b, a, b, a};
     }
+    return k;
+  }
+
+  // The same where every sample has a set of its own: the second section's from set
+  // now − 1. Set −1 and the set after the last stored are there to be read, for the
+  // section that a run's first and last steps leave still.
+  LatticeStepCoefficients advancing(int now) const {
+    LatticeStepCoefficients k;
+    for (int f = 0; f < kFields; ++f) k.*kSteps[f] = lanes::loadPairTwice(&pairs_[f][slot(now) - 1]);
     return k;
   }
 
@@ -128,14 +148,19 @@ class LatticeSets {
       &LatticeStepCoefficients::c2,       &LatticeStepCoefficients::inputTap, &LatticeStepCoefficients::stateTap,
       &LatticeStepCoefficients::secondTap, &LatticeStepCoefficients::firstTap};
 
-  float first_[kFields][Capacity];
-  float second_[kFields][Capacity];
+  // Set s's first section at slot 6 + 2·s, so that set 1, where a chunk's new sets mostly
+  // start, begins a 32-byte line; set −1 sits at slot 4.
+  static constexpr int slot(int set) { return 6 + 2 * set; }
+  static constexpr int kSlots = 2 * Capacity + 8;
+  static_assert(kSlots % 8 == 0, "each field's pairs start 32-byte aligned");
+  alignas(32) float pairs_[kFields][kSlots];
 };
 
 // The normal filter of both channels. The second section takes the first's output, so
 // in one sample they must run one after the other; instead the second runs one sample
 // behind, and both sections of both channels step together in the four lanes of one
-// vector: {first left, first right, second left, second right}. A run of samples starts
+// vector: {second left, first left, second right, first right}, the order in which a
+// field's pair of sets is stored. A run of samples starts
 // with the first section alone and ends with the second alone, so nothing is left
 // pending between runs.
 class LatticeLowpass {
@@ -152,26 +177,26 @@ class LatticeLowpass {
   }
 
   // The next sample's input (x lanes 0 and 1); returns the previous sample's output in
-  // lanes 2 and 3. k: the first section's coefficients for this sample, the second's
+  // lanes 0 and 2. k: the first section's coefficients for this sample, the second's
   // for the previous one.
   lanes::Float4 next(lanes::Float4 x, const LatticeStepCoefficients& k) {
     return step(x, k, kBoth);
   }
 
   // The end of a run: the second section alone on the last sample; returns its output in
-  // lanes 2 and 3.
+  // lanes 0 and 2.
   lanes::Float4 finish(const LatticeStepCoefficients& k) {
     return step(lanes::Float4{}, k, kSecondOnly);
   }
 
  private:
-  static constexpr lanes::Int4 kFirstOnly{-1, -1, 0, 0};
-  static constexpr lanes::Int4 kSecondOnly{0, 0, -1, -1};
+  static constexpr lanes::Int4 kFirstOnly{0, -1, 0, -1};
+  static constexpr lanes::Int4 kSecondOnly{-1, 0, -1, 0};
   static constexpr lanes::Int4 kBoth{-1, -1, -1, -1};
 
   lanes::Float4 step(lanes::Float4 x, const LatticeStepCoefficients& k, lanes::Int4 moving) {
     using lanes::Float4;
-    const Float4 in = __builtin_shufflevector(x, pending_, 0, 1, 4, 5);
+    const Float4 in = __builtin_shufflevector(pending_, x, 1, 4, 3, 5);
     // Each product of the chain from one sample's states to the next is fused with the
     // sum it feeds, where the processor can, and the other product computed beside it.
     const Float4 u = lanes::mulAdd(-k.s2, q2_, k.c2 * in);
@@ -186,7 +211,7 @@ class LatticeLowpass {
 
   lanes::Float4 q1_{};      // each section's first state, lanes as above
   lanes::Float4 q2_{};      // and its second
-  lanes::Float4 pending_{}; // lanes 0 and 1: the first section's last output
+  lanes::Float4 pending_{}; // lanes 1 and 3: the first section's last output
 };
 
 }  // namespace strobe95::voice

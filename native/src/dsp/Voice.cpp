@@ -421,27 +421,27 @@ void Voice::filterChunk(const BlockCoefficients& b, int count, float* left, floa
   // normal filter gives each sample's output one sample later. latticeAt(i): the step
   // that runs sample i's first section and sample i − 1's second.
   const auto run = [&](const auto& latticeAt, const auto& ladderAt) {
-    const auto write = [&](int i, Float4 y, int leftLane) {
+    const auto write = [&](int i, Float4 y, int leftLane, int rightLane) {
       const Float4 out = y * chunk_.outputScale[i];
       left[i] = out[leftLane];
-      right[i] = out[leftLane + 1];
+      right[i] = out[rightLane];
     };
     const auto acidStep = [&](int i) {
       const Float4 y = acid.process(chunk_.filterInput[i], ladderAt(i)) * b.ladderResonance.outputGain;
-      if (b.acid) write(i, y, 0);
+      if (b.acid) write(i, y, 0, 1);
     };
     normal.begin(chunk_.filterInput[0], latticeAt(0));
     acidStep(0);
     for (int i = 1; i < count; ++i) {
       const Float4 y = normal.next(chunk_.filterInput[i], latticeAt(i));
-      if (!b.acid) write(i - 1, y, 2);
+      if (!b.acid) write(i - 1, y, 0, 2);
       acidStep(i);
     }
     const Float4 y = normal.finish(latticeAt(count));
-    if (!b.acid) write(count - 1, y, 2);
+    if (!b.acid) write(count - 1, y, 0, 2);
   };
-
   const uint8_t* sets = chunk_.coefficientSet;
+  const auto ladderAt = [&](int i) -> const DiodeLadderMatrix& { return chunk_.ladder[sets[i]]; };
   if (sets[count - 1] == sets[0]) {
     // Sets only count up, so the chunk uses one set throughout: a settled note's, whose
     // coefficients the loop then holds in registers.
@@ -449,10 +449,14 @@ void Voice::filterChunk(const BlockCoefficients& b, int count, float* left, floa
     const DiodeLadderMatrix ladder = chunk_.ladder[sets[0]];
     run([&](int) -> const LatticeStepCoefficients& { return lattice; },
         [&](int) -> const DiodeLadderMatrix& { return ladder; });
+  } else if (sets[count - 1] - sets[0] == count - 1) {
+    // A set every sample, as while the envelope sweeps the cutoff: sample i's set is the
+    // first's plus i.
+    const int first = sets[0];
+    run([&](int i) { return chunk_.lattice.advancing(first + i); }, ladderAt);
   } else {
-    run(
-        [&](int i) { return chunk_.lattice.step(sets[std::min(i, count - 1)], sets[std::max(i - 1, 0)]); },
-        [&](int i) -> const DiodeLadderMatrix& { return chunk_.ladder[sets[i]]; });
+    run([&](int i) { return chunk_.lattice.step(sets[std::min(i, count - 1)], sets[std::max(i - 1, 0)]); },
+        ladderAt);
   }
   normal_ = normal;
   acid_ = acid;
