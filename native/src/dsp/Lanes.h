@@ -75,10 +75,22 @@ template <class V>
 inline V min(V a, V b) {
   return select(b < a, b, a);
 }
+#if defined(__SSE__)
+// The same in one instruction, which gives its second operand wherever the comparison
+// fails: NaNs and signed zeros come out as the selects above give them.
+inline Float4 max(Float4 a, Float4 b) { return _mm_max_ps(b, a); }
+inline Float4 min(Float4 a, Float4 b) { return _mm_min_ps(b, a); }
+#endif
+#if defined(__AVX__)
+inline Float8 max(Float8 a, Float8 b) { return _mm256_max_ps(b, a); }
+inline Float8 min(Float8 a, Float8 b) { return _mm256_min_ps(b, a); }
+#endif
 // std::clamp(x, low, high) lane by lane.
 template <class V>
 inline V clamp(V x, V low, V high) {
-  return select(x < low, low, select(high < x, high, x));
+  // With low ≤ high, as std::clamp asks, the same as
+  // select(x < low, low, select(high < x, high, x)), NaN included.
+  return max(min(x, high), low);
 }
 
 // Whether any lane of a comparison's mask is set.

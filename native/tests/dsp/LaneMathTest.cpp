@@ -89,5 +89,30 @@ TEST(LaneTanh, KeepsZeroInfinityAndNotANumber) {
   EXPECT_EQ(mixed[3], laneTanh(-0.5f));
 }
 
+// max, min and clamp run as single instructions where the processor has them; they must
+// still give what the lane-by-lane comparisons they replace give, NaNs and zeros' signs
+// included (a cutoff or a pulse width that is not a number must come out as before).
+TEST(LaneCompare, MaxMinAndClampGiveWhatTheirSelectsGive) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const float inf = std::numeric_limits<float>::infinity();
+  const float values[] = {nan, -inf, -2.0f, -0.0f, 0.0f, 1e-40f, 0.5f, 3.0f, inf};
+  const auto same = [](float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  for (const float a : values) {
+    for (const float b : values) {
+      const lanes::Float4 va = lanes::splat(a), vb = lanes::splat(b);
+      const float selectMax = lanes::select(va < vb, vb, va)[0];
+      const float selectMin = lanes::select(vb < va, vb, va)[0];
+      EXPECT_TRUE(same(lanes::max(va, vb)[2], selectMax)) << "max(" << a << ", " << b << ")";
+      EXPECT_TRUE(same(lanes::min(va, vb)[2], selectMin)) << "min(" << a << ", " << b << ")";
+    }
+  }
+  const lanes::Float4 low = lanes::splat(-1.0f), high = lanes::splat(1.0f);
+  for (const float x : values) {
+    const lanes::Float4 vx = lanes::splat(x);
+    const float selectClamp = lanes::select(vx < low, low, lanes::select(high < vx, high, vx))[1];
+    EXPECT_TRUE(same(lanes::clamp(vx, low, high)[1], selectClamp)) << "clamp(" << x << ")";
+  }
+}
+
 }  // namespace
 }  // namespace strobe95::test
