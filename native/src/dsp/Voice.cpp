@@ -450,8 +450,8 @@ void Voice::filterChunk(const BlockCoefficients& b, int count, float* left, floa
     run([&](int) -> const LatticeStepCoefficients& { return lattice; },
         [&](int) -> const DiodeLadderMatrix& { return ladder; });
   } else if (sets[count - 1] - sets[0] == count - 1) {
-    // A set every sample, as while the envelope sweeps the cutoff: sample i's set is the
-    // first's plus i.
+    // A set every sample, as while the envelope sweeps the cutoff: sets count up by at
+    // most one a sample, so sample i's set is the first's plus i.
     const int first = sets[0];
     run([&](int i) { return chunk_.lattice.advancing(first + i); }, ladderAt);
   } else {
