@@ -160,9 +160,8 @@ class LatticeSets {
 // in one sample they must run one after the other; instead the second runs one sample
 // behind, and both sections of both channels step together in the four lanes of one
 // vector: {second left, first left, second right, first right}, the order in which a
-// field's pair of sets is stored. A run of samples starts
-// with the first section alone and ends with the second alone, so nothing is left
-// pending between runs.
+// field's pair of sets is stored. A run of samples starts with the first section alone
+// and ends with the second alone, so nothing is left pending between runs.
 class LatticeLowpass {
  public:
   void clear() {
